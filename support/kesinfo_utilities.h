@@ -1,0 +1,34 @@
+/* General utilities that the library relies on: trimming, integer validation,
+ * zero-filled allocation and the suite-wide verbosity flag. */
+#ifndef KESINFO_UTILITIES_H
+#define KESINFO_UTILITIES_H
+
+#include <stddef.h>
+
+#include "kesinfo_export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Non-zero asks the library for progress messages on standard output. */
+KESINFO_API extern int want_verbose;
+
+/* Zero-filled block of `size` bytes, released with free(); never returns null:
+ * on exhaustion it reports what was being allocated and ends the process. */
+KESINFO_API void* allocateMemory(size_t size, const char* what);
+
+/* Removes leading and trailing white space from `str` in place; returns `str`. */
+KESINFO_API char* trimBlanks(char* str);
+
+/* New copy of `str` without leading and trailing white space, released with free(). */
+KESINFO_API char* trimBlanksDup(const char* str);
+
+/* Non-zero when the whole of `str` is a decimal integer that fits an int. */
+KESINFO_API int isValidInt(const char* str);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KESINFO_UTILITIES_H */

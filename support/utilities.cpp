@@ -1,0 +1,96 @@
+// The general utilities the library relies on: trimming, integer validation,
+// zero-filled allocation and the verbosity flag.
+//
+// White space, for both trimmers, is what isspace() classifies as such in the
+// C locale: blank, tab, line feed, vertical tab, form feed, carriage return.
+//
+// isValidInt accepts an optional leading minus sign but no plus sign and no
+// surrounding blanks, and only values that fit an int (so that the caller's
+// atoi is well defined). The minus sign lets a name that getProductNameFull
+// composes from a negative parameter (abc_-1) be found again; a plus sign would
+// let two spellings (abc_5, abc_+5) denote the same entry.
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "kesinfo_internal.h"
+#include "kesinfo_utilities.h"
+
+int want_verbose = 0;
+
+namespace {
+bool isBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The bounds [begin, end) of `str` without its leading and trailing white space.
+void trimmedBounds(const char* str, std::size_t* begin, std::size_t* end) {
+    std::size_t length = std::strlen(str);
+    std::size_t b = 0;
+    while (b < length && isBlank(str[b]))
+        ++b;
+    std::size_t e = length;
+    while (e > b && isBlank(str[e - 1]))
+        --e;
+    *begin = b;
+    *end = e;
+}
+} // namespace
+
+extern "C" {
+
+void* allocateMemory(size_t size, const char* what) {
+    void* block = std::calloc(1, size == 0 ? 1 : size);
+    if (block == nullptr)
+        kesinfo::fault("-E- could not allocate %zu bytes for %s\n", size,
+                       what != nullptr ? what : "(unnamed)");
+    return block;
+}
+
+char* trimBlanks(char* str) {
+    std::size_t begin, end;
+    trimmedBounds(str, &begin, &end);
+    if (begin > 0)
+        std::memmove(str, str + begin, end - begin);
+    str[end - begin] = '\0';
+    return str;
+}
+
+char* trimBlanksDup(const char* str) {
+    std::size_t begin, end;
+    trimmedBounds(str, &begin, &end);
+    char* copy = static_cast<char*>(std::malloc(end - begin + 1));
+    if (copy == nullptr)
+        kesinfo::fault("-E- out of memory trimming a string of %zu bytes\n", end - begin);
+    std::memcpy(copy, str + begin, end - begin);
+    copy[end - begin] = '\0';
+    return copy;
+}
+
+int isValidInt(const char* str) {
+    if (str == nullptr)
+        return 0;
+    const char* p = str;
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    if (*p == '\0')
+        return 0;
+    // Accumulate towards the negative side so that INT_MIN is representable.
+    long long value = 0;
+    for (; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return 0;
+        value = value * 10 + (*p - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            return 0;
+    }
+    if (!negative && value > INT_MAX)
+        return 0;
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,106 @@
+// The utilities layer: trimming, integer validation, allocation, fault path.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+
+#include "child_process.h"
+#include "kesinfo_internal.h"
+#include "kesinfo_utilities.h"
+
+TEST(Trim, RemovesEveryKindOfWhiteSpaceAtBothEndsOnly) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},           {" \t\n\v\f\r", ""},    {"abc", "abc"},
+        {"  abc  ", "abc"}, {"\nab c\r\n", "ab c"}, {"a\tb", "a\tb"},
+    };
+    for (const Case& c : cases) {
+        char* dup = trimBlanksDup(c.in);
+        EXPECT_STREQ(dup, c.out) << "dup of [" << c.in << "]";
+        std::free(dup);
+        std::string buffer = c.in;
+        EXPECT_STREQ(trimBlanks(buffer.data()), c.out) << "in place [" << c.in << "]";
+    }
+}
+
+TEST(IsValidInt, AcceptsDecimalIntegersThatFitAnInt) {
+    struct Case {
+        const char* text;
+        int valid;
+    } cases[] = {
+        {"0", 1},          {"443", 1},         {"-1", 1},
+        {"007", 1},        {"2147483647", 1},  {"-2147483648", 1},
+        {"2147483648", 0}, {"-2147483649", 0}, {"99999999999999999999", 0},
+        {"", 0},           {"-", 0},           {"+5", 0},
+        {" 5", 0},         {"5 ", 0},          {"44x", 0},
+        {"4.5", 0},        {"--1", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isValidInt(c.text) != 0, c.valid != 0) << "[" << c.text << "]";
+    EXPECT_EQ(isValidInt(nullptr), 0);
+}
+
+TEST(AllocateMemory, ReturnsZeroFilledBlocks) {
+    auto* block = static_cast<unsigned char*>(allocateMemory(256, "test"));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(block[i], 0);
+    std::free(block);
+}
+
+TEST(AllocateMemory, ExhaustionEndsTheProcessWithAMessage) {
+    ChildResult r = runInChild([] { allocateMemory(SIZE_MAX / 2, "productInfo"); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("-E- could not allocate"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("productInfo"), std::string::npos);
+}
+
+TEST(Fault, PrintsOnStandardOutputAndExitsWithStatusOne) {
+    ChildResult r = runInChild([] { kesinfo::fault("-E- broken %s %d\n", "thing", 7); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "-E- broken thing 7\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Fault, WithoutHookTheProcessExitsThroughExit) {
+    ChildResult r = runInChild([] {
+        kesinfo::setFaultHook(nullptr);
+        kesinfo::fault("message without newline");
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "message without newline");
+}
+
+namespace {
+struct Faulted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void throwingHook(int) {
+    throw Faulted("fault");
+}
+} // namespace
+
+TEST(Fault, AHookMayThrowInsteadOfExiting) {
+    ChildResult r = runInChild([] {
+        kesinfo::setFaultHook(throwingHook);
+        try {
+            kesinfo::fault("-E- caught\n");
+        } catch (const Faulted&) {
+            std::printf("survived\n");
+        }
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "-E- caught\nsurvived\n");
+}
+
+TEST(FormatTo, CutsAndReportsTextThatDoesNotFit) {
+    char buffer[8];
+    EXPECT_TRUE(kesinfo::formatTo(buffer, sizeof buffer, "%s", "1234567"));
+    EXPECT_STREQ(buffer, "1234567");
+    EXPECT_FALSE(kesinfo::formatTo(buffer, sizeof buffer, "%s%d", "1234567", 8));
+    EXPECT_STREQ(buffer, "1234567");
+}
