@@ -1,32 +1,542 @@
-// Placeholder: replaced by the catalogue work.
+// The product catalogue: the parsed product.xml and its cursor, the readers
+// that merge a product element and one of its algorithm elements into one
+// record, the walk over every entry, and the lookup of an entry by its full
+// product name. All catalogue state is private to this unit.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+#include "descriptionTemplate.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
 
-void readParamDesignator(productInfo_str*, pugi::xml_node) {}
-void readSingleRange(productInfo_str*, pugi::xml_node) {}
-void readRange(productInfo_str*, pugi::xml_node, int) {}
-void readProductHeader() {}
-void readProduct(int) {}
-void readAlgorithmHeader() {}
-void readAlgorithm(int) {}
-void initXmlFile() {}
-void checkProductNode() {}
-void checkAlgorithmNode() {}
-void findFirstAlgorithmHeader() {}
+using kesinfo::duplicate;
+using kesinfo::fault;
+
+namespace {
+
+// The catalogue state. Static storage with static initialisation: the document
+// is constructed empty when the library is loaded and destroyed at process
+// exit; nothing is read before the first catalogue call.
+pugi::xml_document rootNode;
+pugi::xml_node productsNode;
+pugi::xml_node productNode;
+pugi::xml_node algorithmNode;
+productInfo_str* productInfo = nullptr;
+productInfo_str* algorithmInfo = nullptr;
+char productXMLFileName[1024];
+bool productInitialized = false;
+
+constexpr double unsetFillValue = -32767;
+constexpr const char* catalogueTail = "/common/product.xml";
+
+struct FreeDeleter {
+    void operator()(char* text) const { std::free(text); }
+};
+// A string that is released even when a fault unwinds (the fuzzers' hook throws).
+using OwnedText = std::unique_ptr<char, FreeDeleter>;
+
+// Releases *field and stores `text`, which the field now owns.
+void store(char** field, char* text) {
+    std::free(*field);
+    *field = text;
+}
+
+void storeCopy(char** field, const char* text) {
+    store(field, duplicate(text));
+}
+
+void storeTrimmed(char** field, const char* text) {
+    store(field, trimBlanksDup(text));
+}
+
+// New heap string `first` followed by `second`. Composed at its exact size, so
+// a name of any length gives its full default prefix or suffix: nothing is cut
+// and no fixed buffer can overflow.
+char* joined(const char* first, const char* second) {
+    std::size_t firstLength = std::strlen(first);
+    std::size_t secondLength = std::strlen(second);
+    auto* text = static_cast<char*>(allocateMemory(firstLength + secondLength + 1, "name"));
+    std::memcpy(text, first, firstLength);
+    std::memcpy(text + firstLength, second, secondLength);
+    return text;
+}
+
+bool isNone(const char* designator) {
+    return std::strcmp(designator, "none") == 0;
+}
+
+// Sets the text field from the element's child of that name, when present.
+void readText(char** field, pugi::xml_node element, const char* name) {
+    pugi::xml_node child = element.child(name);
+    if (child)
+        storeTrimmed(field, child.child_value());
+}
+
+void readDecimal(double* field, pugi::xml_node element, const char* name) {
+    pugi::xml_node child = element.child(name);
+    if (child)
+        *field = std::atof(child.child_value());
+}
+
+struct SpectralRegion {
+    const char* name;
+    int min;
+    int max;
+};
+
+constexpr SpectralRegion spectralRegions[] = {
+    {"uv", 100, 400},     {"visible", 400, 725},     {"nir", 725, 1400},
+    {"swir", 1400, 3000}, {"emissive", 3000, 15000},
+};
+
+const SpectralRegion* findSpectralRegion(const char* name) {
+    for (const SpectralRegion& region : spectralRegions)
+        if (std::strcmp(region.name, name) == 0)
+            return &region;
+    return nullptr;
+}
+
+// readParamDesignator from the first paramDesignator child on, so that the
+// algorithm header, which finds that child in its one pass over the children,
+// need not search for it again.
+void applyParamDesignators(productInfo_str* info, pugi::xml_node first) {
+    if (!first)
+        return;
+    storeCopy(&info->paramDesignator, "none");
+    info->paramWaveMin = -1;
+    info->paramWaveMax = -1;
+    for (pugi::xml_node node = first; node; node = node.next_sibling("paramDesignator")) {
+        OwnedText value(trimBlanksDup(node.child_value()));
+        const char* v = value.get();
+        if (std::strcmp(v, "none") == 0 || std::strcmp(v, "band") == 0 ||
+            std::strcmp(v, "int") == 0) {
+            store(&info->paramDesignator, value.release());
+            info->paramWaveMin = -1;
+            info->paramWaveMax = -1;
+            return;
+        }
+        const SpectralRegion* region = findSpectralRegion(v);
+        if (region == nullptr)
+            fault("%s Line %d: \"paramDesignator\" node has illegal value \"%s\" in file %s\n",
+                  __FILE__, __LINE__, v, productXMLFileName);
+        if (std::strcmp(info->paramDesignator, "wave") != 0)
+            storeCopy(&info->paramDesignator, "wave");
+        if (info->paramWaveMin == -1 || info->paramWaveMin > region->min)
+            info->paramWaveMin = region->min;
+        if (info->paramWaveMax < region->max)
+            info->paramWaveMax = region->max;
+    }
+}
+
+// Sets dataType from a type element and applies the fill-value rule.
+void readType(productInfo_str* info, pugi::xml_node element) {
+    pugi::xml_node type = element.child("type");
+    if (!type)
+        return;
+    storeTrimmed(&info->dataType, type.child_value());
+    if (info->fillValue != unsetFillValue)
+        return;
+    static const struct {
+        const char* type;
+        double fillValue;
+    } fillValues[] = {{"byte", -1}, {"ubyte", 255}, {"ushort", 65535}, {"uint", 4294967295.0}};
+    for (const auto& entry : fillValues)
+        if (std::strcmp(info->dataType, entry.type) == 0)
+            info->fillValue = entry.fillValue;
+}
+
+void readReferenceAndComment(productInfo_str* info, pugi::xml_node element) {
+    readText(&info->reference, element, "reference");
+    readText(&info->comment, element, "comment");
+}
+
+// The children that the algorithm header needs, found in one pass.
+struct AlgorithmHeaderNodes {
+    pugi::xml_node paramDesignator;
+    pugi::xml_node prefix;
+    pugi::xml_node suffix;
+};
+
+AlgorithmHeaderNodes findAlgorithmHeaderNodes(pugi::xml_node algorithm) {
+    AlgorithmHeaderNodes nodes;
+    for (pugi::xml_node child = algorithm.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        pugi::xml_node* slot = std::strcmp(name, "paramDesignator") == 0 ? &nodes.paramDesignator
+                               : std::strcmp(name, "prefix") == 0        ? &nodes.prefix
+                               : std::strcmp(name, "suffix") == 0        ? &nodes.suffix
+                                                                         : nullptr;
+        if (slot != nullptr && !*slot)
+            *slot = child;
+    }
+    return nodes;
+}
+
+// The full read of the entry at the cursor, handed to the caller.
+void deliverEntry(productInfo_str* info, int wave) {
+    readProduct(wave);
+    readAlgorithm(wave);
+    copyProductInfo(info, algorithmInfo);
+}
+
+// Reads the header of the product at the cursor and moves to its first algorithm.
+void enterProduct() {
+    readProductHeader();
+    algorithmNode = productNode.child("algorithm");
+    if (!algorithmNode)
+        fault("%s Line %d: could not find first algorithm tag for product=%s in XML file = %s\n",
+              __FILE__, __LINE__, productInfo->productName, productXMLFileName);
+}
+
+void loadCatalogue() {
+    productInitialized = true;
+    const char* dataRoot = std::getenv("KESDATAROOT");
+    if (dataRoot == nullptr)
+        fault("KESDATAROOT environment variable is not defined.\n");
+    // A data root too long for the path is refused: a cut path would name
+    // another file.
+    if (!kesinfo::formatTo(productXMLFileName, sizeof productXMLFileName, "%s%s", dataRoot,
+                           catalogueTail)) {
+        productXMLFileName[0] = '\0';
+        fault("-E- %s Line %d: KESDATAROOT is too long for the product XML file path "
+              "(%zu characters, at most %zu)\n",
+              __FILE__, __LINE__, std::strlen(dataRoot),
+              sizeof productXMLFileName - std::strlen(catalogueTail) - 1);
+    }
+    pugi::xml_parse_result result = rootNode.load_file(productXMLFileName);
+    if (!result)
+        fault("%s Line %d: could not open product XML file = %s\n    %s", __FILE__, __LINE__,
+              productXMLFileName, result.description());
+    productsNode = rootNode.child("products");
+    if (!productsNode)
+        fault("%s Line %d: could not find products tag in XML file = %s\n", __FILE__, __LINE__,
+              productXMLFileName);
+    for (productInfo_str** scratch : {&productInfo, &algorithmInfo}) {
+        *scratch =
+            static_cast<productInfo_str*>(allocateMemory(sizeof(productInfo_str), "productInfo"));
+        clearProductInfo(*scratch);
+    }
+}
+
+// The search name that "chl_ocx" stands for, by sensor id; null where the
+// sensor has no default chlorophyll product, and for every id past the table.
+const char* defaultChlorophyllName(int sensorId) {
+    constexpr const char* oc4 = "chl_oc4";
+    constexpr const char* oc3 = "chl_oc3";
+    constexpr const char* oc2 = "chl_oc2";
+    static const char* const byId[] = {
+        oc4,     // 0 SeaWiFS
+        oc4,     // 1 MOS
+        oc4,     // 2 OCTS
+        nullptr, // 3 AVHRR
+        oc3,     // 4 OSMI
+        oc3,     // 5 CZCS
+        oc3,     // 6 MODIST
+        oc3,     // 7 MODISA
+        oc4,     // 8 OCM1
+        oc4,     // 9 OCM2
+        oc4,     // 10 MERIS
+        oc3,     // 11 VIIRSN
+        oc3,     // 12 OCRVC
+        oc4,     // 13 HICO
+        oc3,     // 14 GOCI
+        oc3,     // 15 OLIL8
+        nullptr, // 16 Aquarius
+        oc4,     // 17 OCIA
+        oc4,     // 18 AVIRIS
+        oc4,     // 19 PRISM
+        oc4,     // 20 OLCIS3A
+        oc3,     // 21 SGLI
+        nullptr, // 22 MSIS2A
+        oc2,     // 23 L5TM
+        oc2,     // 24 L7ETMP
+        oc3,     // 25 VIIRSJ1
+        nullptr, // 26 MSIS2B
+        oc4,     // 27 HAWKEYE
+        oc2,     // 28 MISR
+        oc4,     // 29 OLCIS3B
+        oc4,     // 30 OCI
+        nullptr, // 31 OCIS
+        nullptr, // 32 VIIRSJ2
+        oc3,     // 33 OLIL9
+    };
+    if (sensorId < 0 || static_cast<std::size_t>(sensorId) >= sizeof byId / sizeof byId[0])
+        return nullptr;
+    return byId[sensorId];
+}
+
+// True when `value` is one of the sensor's band wavelengths, infrared bands
+// included. The queries run with want_verbose cleared so that they print no
+// progress messages.
+bool isSensorWavelength(int sensorId, int value) {
+    int savedVerbose = want_verbose;
+    want_verbose = 0;
+    int* wavelengths = nullptr;
+    int bands = rdsensorinfo(sensorId, 0, "iwave", &wavelengths);
+    int infraredBands = rdsensorinfo(sensorId, 0, "NbandsIR", nullptr);
+    want_verbose = savedVerbose;
+    // Only a sum of two successful counts is used: a failed query leaves the
+    // array unset.
+    if (bands < 0 || infraredBands < 0 || bands + infraredBands <= 0 || wavelengths == nullptr)
+        return false;
+    int count = bands + infraredBands;
+    for (int i = 0; i < count; ++i)
+        if (wavelengths[i] == value)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---- Entry readers ---------------------------------------------------------
+
+void readParamDesignator(productInfo_str* info, pugi::xml_node node) {
+    applyParamDesignators(info, node.child("paramDesignator"));
+}
+
+void readSingleRange(productInfo_str* info, pugi::xml_node node) {
+    readDecimal(&info->validMin, node, "validMin");
+    readDecimal(&info->validMax, node, "validMax");
+    readDecimal(&info->displayMin, node, "displayMin");
+    readDecimal(&info->displayMax, node, "displayMax");
+    readDecimal(&info->scaleFactor, node, "scaleFactor");
+    readDecimal(&info->addOffset, node, "addOffset");
+}
+
+void readRange(productInfo_str* info, pugi::xml_node node, int wave) {
+    for (pugi::xml_node range : node.children("range"))
+        if (!range.attribute("min") && !range.attribute("max"))
+            readSingleRange(info, range);
+    for (pugi::xml_node range : node.children("range")) {
+        pugi::xml_attribute min = range.attribute("min");
+        pugi::xml_attribute max = range.attribute("max");
+        if (min && max && min.as_int() <= wave && max.as_int() >= wave) {
+            readSingleRange(info, range);
+            return;
+        }
+    }
+}
+
+void readProductHeader() {
+    storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
+    storeCopy(&productInfo->paramDesignator, "none");
+    readParamDesignator(productInfo, productNode);
+}
+
+void readProduct(int wave) {
+    clearProductInfo(productInfo);
+    storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
+    readText(&productInfo->standardName, productNode, "standardName");
+    pugi::xml_node units = productNode.child("units");
+    if (!units)
+        fault("-E- Need to define \"units\" in product \"%s\" in product.xml\n",
+              productInfo->productName);
+    storeTrimmed(&productInfo->units, units.child_value());
+    readText(&productInfo->palette, productNode, "palette");
+    pugi::xml_node category = productNode.child("category");
+    if (!category)
+        fault("-E- Need to define \"category\" in product \"%s\" in product.xml\n",
+              productInfo->productName);
+    storeTrimmed(&productInfo->category, category.child_value());
+    readText(&productInfo->displayScale, productNode, "displayScale");
+    readType(productInfo, productNode);
+    readReferenceAndComment(productInfo, productNode);
+    readParamDesignator(productInfo, productNode);
+    if (!isNone(productInfo->paramDesignator))
+        productInfo->prod_ix = wave;
+    readRange(productInfo, productNode, wave);
+}
+
+void readAlgorithmHeader() {
+    copyProductInfoHeader(algorithmInfo, productInfo);
+    AlgorithmHeaderNodes nodes = findAlgorithmHeaderNodes(algorithmNode);
+    storeTrimmed(&algorithmInfo->algorithmName, algorithmNode.attribute("name").value());
+    applyParamDesignators(algorithmInfo, nodes.paramDesignator);
+    if (nodes.prefix)
+        storeTrimmed(&algorithmInfo->prefix, nodes.prefix.child_value());
+    else
+        store(&algorithmInfo->prefix, joined(algorithmInfo->productName,
+                                             isNone(algorithmInfo->paramDesignator) ? "" : "_"));
+    if (nodes.suffix)
+        storeTrimmed(&algorithmInfo->suffix, nodes.suffix.child_value());
+    else if (algorithmInfo->algorithmName[0] != '\0')
+        store(&algorithmInfo->suffix, joined("_", algorithmInfo->algorithmName));
+    else
+        storeCopy(&algorithmInfo->suffix, "");
+}
+
+void readAlgorithm(int wave) {
+    copyProductInfo(algorithmInfo, productInfo);
+    readAlgorithmHeader();
+    algorithmInfo->cat_ix = std::atoi(algorithmNode.child("cat_ix").child_value());
+    pugi::xml_node rank = algorithmNode.child("rank");
+    if (rank)
+        algorithmInfo->rank = std::atoi(rank.child_value());
+    readText(&algorithmInfo->units, algorithmNode, "units");
+    readDecimal(&algorithmInfo->fillValue, algorithmNode, "fillValue");
+    pugi::xml_node description = algorithmNode.child("description");
+    if (!description)
+        fault("-E- Need to define \"description\" in product \"%s_%s\" in product.xml\n",
+              productInfo->productName, algorithmInfo->algorithmName);
+    // The trimmed template is kept at its full length rather than in a fixed
+    // buffer, so a long description is neither cut nor able to overflow.
+    storeTrimmed(&algorithmInfo->titleFormat, description.child_value());
+    if (isNone(algorithmInfo->paramDesignator)) {
+        pugi::xml_node prodIx = algorithmNode.child("prod_ix");
+        if (prodIx)
+            algorithmInfo->prod_ix = std::atoi(prodIx.child_value());
+        storeCopy(&algorithmInfo->description, algorithmInfo->titleFormat);
+    } else {
+        algorithmInfo->prod_ix = wave;
+        store(&algorithmInfo->description,
+              kesinfo::expandDescription(algorithmInfo->titleFormat, wave));
+    }
+    readReferenceAndComment(algorithmInfo, algorithmNode);
+    readType(algorithmInfo, algorithmNode);
+    readRange(algorithmInfo, algorithmNode, wave);
+}
+
+// ---- Loading and cursor moves ----------------------------------------------
+
+void initXmlFile() {
+    if (!productInitialized)
+        loadCatalogue();
+}
+
+void checkProductNode() {
+    if (std::strcmp(productNode.name(), "product") != 0)
+        fault("%s Line %d: \"product\" node expected, found \"%s\" in file %s\n", __FILE__,
+              __LINE__, productNode.name(), productXMLFileName);
+}
+
+void checkAlgorithmNode() {
+    if (std::strcmp(algorithmNode.name(), "algorithm") != 0)
+        fault("%s Line %d: \"algorithm\" node expected, found \"%s\" in file %s\n", __FILE__,
+              __LINE__, algorithmNode.name(), productXMLFileName);
+}
+
+void findFirstAlgorithmHeader() {
+    algorithmNode = pugi::xml_node();
+    productNode = productsNode.child("product");
+    if (!productNode)
+        fault("%s Line %d: could not find first product tag in XML file = %s\n", __FILE__, __LINE__,
+              productXMLFileName);
+    enterProduct();
+    readAlgorithmHeader();
+}
+
 int findNextAlgorithmHeader() {
-    return 0;
+    algorithmNode = algorithmNode.next_sibling("algorithm");
+    if (!algorithmNode) {
+        productNode = productNode.next_sibling("product");
+        if (!productNode)
+            return 0;
+        enterProduct();
+    }
+    readAlgorithmHeader();
+    return 1;
 }
-int compareAlgorithmHeader(const char*, int, int*) {
-    return 0;
+
+// ---- Walk --------------------------------------------------------------------
+
+extern "C" void getFirstProductInfo(productInfo_str* info) {
+    initXmlFile();
+    findFirstAlgorithmHeader();
+    deliverEntry(info, -1);
 }
-extern "C" void getFirstProductInfo(productInfo_str*) {}
-extern "C" int getNextProductInfo(productInfo_str*) {
-    return 0;
+
+extern "C" int getNextProductInfo(productInfo_str* info) {
+    if (!findNextAlgorithmHeader())
+        return 0;
+    deliverEntry(info, -1);
+    return 1;
 }
-extern "C" int findProductInfo(const char*, int, productInfo_str*) {
-    return 0;
+
+// ---- Lookup by name ------------------------------------------------------------
+
+// The prefix and suffix are compared in place, without composing them in a
+// buffer, so entries with names of any length compare in full.
+int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue) {
+    if (algorithmInfo == nullptr || algorithmInfo->prefix == nullptr ||
+        algorithmInfo->suffix == nullptr)
+        return 0;
+    const char* prefix = algorithmInfo->prefix;
+    const char* suffix = algorithmInfo->suffix;
+    std::size_t prefixLength = std::strlen(prefix);
+    if (std::strncmp(name, prefix, prefixLength) != 0)
+        return 0;
+    const char* rest = name + prefixLength;
+    if (isNone(algorithmInfo->paramDesignator)) {
+        if (std::strcmp(rest, suffix) != 0)
+            return 0;
+        *paramValue = -1;
+        return 1;
+    }
+    std::size_t restLength = std::strlen(rest);
+    std::size_t suffixLength = std::strlen(suffix);
+    if (restLength <= suffixLength || std::strcmp(rest + restLength - suffixLength, suffix) != 0)
+        return 0;
+    // A middle part longer than the 511 characters of the working buffer does
+    // not match: cutting it could turn it into a different number.
+    std::size_t middleLength = restLength - suffixLength;
+    char middle[512];
+    if (middleLength >= sizeof middle)
+        return 0;
+    std::memcpy(middle, rest, middleLength);
+    middle[middleLength] = '\0';
+    if (!isValidInt(middle))
+        return 0;
+    int value = std::atoi(middle);
+    if (std::strcmp(algorithmInfo->paramDesignator, "wave") == 0) {
+        if (value < algorithmInfo->paramWaveMin || value > algorithmInfo->paramWaveMax)
+            return 0;
+        if (!isSensorWavelength(sensorId, value))
+            return 0;
+    }
+    *paramValue = value;
+    return 1;
 }
+
+extern "C" int findProductInfo(const char* productName, int sensorId, productInfo_str* info) {
+    // A null name denotes no entry.
+    if (productName == nullptr)
+        return 0;
+    bool defaultChlorophyll = std::strcmp(productName, "chl_ocx") == 0;
+    const char* searchName = productName;
+    if (defaultChlorophyll) {
+        searchName = defaultChlorophyllName(sensorId);
+        if (searchName == nullptr)
+            fault("%s Line %d: need a default chlorophyll algorithm for this sensor\n", __FILE__,
+                  __LINE__);
+    }
+    initXmlFile();
+    findFirstAlgorithmHeader();
+    int value = -1;
+    while (!compareAlgorithmHeader(searchName, sensorId, &value))
+        if (!findNextAlgorithmHeader())
+            return 0;
+    deliverEntry(info, value);
+    if (defaultChlorophyll)
+        storeCopy(&info->suffix, "_ocx");
+    return 1;
+}
+
 namespace kesinfo {
-void resetCatalogueState() {}
+
+void resetCatalogueState() {
+    rootNode.reset();
+    productsNode = pugi::xml_node();
+    productNode = pugi::xml_node();
+    algorithmNode = pugi::xml_node();
+    for (productInfo_str** scratch : {&productInfo, &algorithmInfo}) {
+        if (*scratch != nullptr)
+            freeProductInfo(*scratch);
+        *scratch = nullptr;
+    }
+    productXMLFileName[0] = '\0';
+    productInitialized = false;
+}
+
 } // namespace kesinfo
