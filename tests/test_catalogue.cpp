@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <pugixml.hpp>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,9 +95,15 @@ struct Record {
 
 // Replaces "<source file> Line <n>" with "{src}" so that messages compare
 // exactly except for the line number.
-std::string withSourcePlaceholder(const std::string& out) {
-    static const std::regex source(KESINFO_SOURCE_DIR "/catalogue/productInfo\\.cpp Line [0-9]+");
-    return std::regex_replace(out, source, "{src}");
+std::string withSourcePlaceholder(std::string out) {
+    const std::string source = KESINFO_SOURCE_DIR "/catalogue/productInfo.cpp Line ";
+    for (std::size_t at = 0; (at = out.find(source, at)) != std::string::npos;) {
+        std::size_t end = at + source.size();
+        while (end < out.size() && out[end] >= '0' && out[end] <= '9')
+            ++end;
+        out.replace(at, end - at, "{src}");
+    }
+    return out;
 }
 
 // Each test starts from an unloaded catalogue in a data root of its own.
