@@ -1,10 +1,593 @@
-// Placeholder: replaced by the sensor work.
+// The sensor characteristics: loading a sensor's kelvo_sensor_info.dat into
+// process-wide band arrays, answering queries for them by name, and splitting
+// the file's "key = value" lines.
+//
+// The file is read in one stream: a first pass up to the "Nbands" line, then a
+// second pass over the rest that stores each per-band value. Each line of the
+// second pass is handled in constant time: its key is split once into a name
+// and a band number, and the band is looked up in an index of the current
+// rounded wavelengths instead of trying every key pattern for every band.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
-extern "C" int rdsensorinfo(int, int, const char*, void*) {
-    return -1;
+#include "sensorInfoLine.h"
+
+namespace {
+
+constexpr int kNoSensor = -999;
+constexpr int kEvalTreeFlag = 0x20;
+constexpr int kLineSize = 80;
+constexpr std::size_t kPathSize = 1024;
+constexpr const char* kFileName = "kelvo_sensor_info.dat";
+
+// A band count whose arrays would take more than this in all is refused as an
+// allocation failure before anything is allocated: the kernel grants huge
+// blocks lazily, so a corrupt count could otherwise exhaust the machine's
+// memory while the arrays are filled.
+constexpr std::size_t kMaxArrayBytes = std::size_t{256} << 20;
+
+// The 35 band arrays of one load, in their order of declaration.
+struct BandArrays {
+    int* bindx;
+    int* iwave;
+    float* fwave;
+    float* Fo;
+    float* Tau_r;
+    float* k_oz;
+    float* t_co2;
+    float* k_no2;
+    float* a_h2o;
+    float* b_h2o;
+    float* c_h2o;
+    float* d_h2o;
+    float* e_h2o;
+    float* f_h2o;
+    float* g_h2o;
+    float* awhite;
+    float* aw;
+    float* bbw;
+    float* wed;
+    float* waph;
+    float* ooblw01;
+    float* ooblw02;
+    float* ooblw03;
+    float* oobwv01;
+    float* oobwv02;
+    float* oobwv03;
+    float* oobwv04;
+    float* oobwv05;
+    float* oobwv06;
+    float* oobwv07;
+    float* oobwv08;
+    float* oobwv09;
+    float* oobwv10;
+    float* oobwv11;
+    float* oobwv12;
+};
+
+constexpr int kIntArrays = 2;    // bindx, iwave
+constexpr int kFloatArrays = 33; // fwave and the per-band constants
+constexpr std::size_t kBytesPerBand = kIntArrays * sizeof(int) + kFloatArrays * sizeof(float);
+constexpr std::size_t kMaxBands = kMaxArrayBytes / kBytesPerBand;
+
+// A per-band constant: the name in its file key "name(n)", its query name,
+// its array and the value every element starts with.
+struct PerBandKey {
+    const char* key;
+    const char* queryName;
+    float* BandArrays::*array;
+    float initial;
+};
+
+// In the order in which the keys are tried, which is the arrays' order.
+const PerBandKey perBandKeys[] = {
+    {"F0", "Fobar", &BandArrays::Fo, 0.0f},
+    {"Tau_r", "Tau_r", &BandArrays::Tau_r, 0.0f},
+    {"k_oz", "k_oz", &BandArrays::k_oz, 0.0f},
+    {"t_co2", "t_co2", &BandArrays::t_co2, 1.0f},
+    {"k_no2", "k_no2", &BandArrays::k_no2, 1.0f},
+    {"a_h2o", "a_h2o", &BandArrays::a_h2o, 1.0f},
+    {"b_h2o", "b_h2o", &BandArrays::b_h2o, 0.0f},
+    {"c_h2o", "c_h2o", &BandArrays::c_h2o, 0.0f},
+    {"d_h2o", "d_h2o", &BandArrays::d_h2o, 0.0f},
+    {"e_h2o", "e_h2o", &BandArrays::e_h2o, 0.0f},
+    {"f_h2o", "f_h2o", &BandArrays::f_h2o, 0.0f},
+    {"g_h2o", "g_h2o", &BandArrays::g_h2o, 0.0f},
+    {"awhite", "awhite", &BandArrays::awhite, 0.0f},
+    {"aw", "aw", &BandArrays::aw, 0.0f},
+    {"bbw", "bbw", &BandArrays::bbw, 0.0f},
+    {"wed", "wed", &BandArrays::wed, 0.0f},
+    {"waph", "waph", &BandArrays::waph, 0.0f},
+    {"ooblw01", "ooblw01", &BandArrays::ooblw01, 0.0f},
+    {"ooblw02", "ooblw02", &BandArrays::ooblw02, 0.0f},
+    {"ooblw03", "ooblw03", &BandArrays::ooblw03, 0.0f},
+    {"oobwv01", "oobwv01", &BandArrays::oobwv01, 1.0f},
+    {"oobwv02", "oobwv02", &BandArrays::oobwv02, 0.0f},
+    {"oobwv03", "oobwv03", &BandArrays::oobwv03, 0.0f},
+    {"oobwv04", "oobwv04", &BandArrays::oobwv04, 0.0f},
+    {"oobwv05", "oobwv05", &BandArrays::oobwv05, 0.0f},
+    {"oobwv06", "oobwv06", &BandArrays::oobwv06, 0.0f},
+    {"oobwv07", "oobwv07", &BandArrays::oobwv07, 0.0f},
+    {"oobwv08", "oobwv08", &BandArrays::oobwv08, 0.0f},
+    {"oobwv09", "oobwv09", &BandArrays::oobwv09, 0.0f},
+    {"oobwv10", "oobwv10", &BandArrays::oobwv10, 0.0f},
+    {"oobwv11", "oobwv11", &BandArrays::oobwv11, 0.0f},
+    {"oobwv12", "oobwv12", &BandArrays::oobwv12, 0.0f},
+};
+static_assert(sizeof perBandKeys / sizeof perBandKeys[0] + 1 == kFloatArrays,
+              "fwave and one array per per-band key");
+
+// Every load allocates its arrays as one block behind this header. The blocks
+// are chained from the newest so that earlier sensors' arrays, which callers
+// may still read, stay reachable; nothing releases them.
+struct LoadBlock {
+    LoadBlock* previous;
+};
+
+// The process-wide state of the query.
+struct SensorInfoState {
+    int sensorID_s = kNoSensor;
+    int nbands = 0;
+    int nbandsir = 0;
+    int nbandsvis = 0;
+    BandArrays arrays{};
+    LoadBlock* loads = nullptr;
+};
+
+SensorInfoState& sensorInfoState() {
+    static SensorInfoState state;
+    return state;
 }
-extern "C" void parseline(const char*, char*, char*) {}
+
+// What a successful load hands over to the state.
+struct LoadedSensor {
+    int nbands;
+    int nbandsir;
+    int nbandsvis;
+    BandArrays arrays;
+    LoadBlock* block;
+};
+
+// A load that fails before its band count was read leaves the state as it
+// was; one that fails after it forgets the recorded sensor.
+enum class LoadStatus { loaded, failedBeforeCount, failedAfterCount };
+
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+const PerBandKey* findPerBandKey(std::string_view name) {
+    static const std::unordered_map<std::string_view, const PerBandKey*> byName = [] {
+        std::unordered_map<std::string_view, const PerBandKey*> map;
+        for (const PerBandKey& key : perBandKeys)
+            map.emplace(key.key, &key);
+        return map;
+    }();
+    auto found = byName.find(name);
+    return found != byName.end() ? found->second : nullptr;
+}
+
+// The single-precision wavelength rounded half away from zero. A value beyond
+// the int range saturates and NaN gives 0, where a plain conversion would be
+// undefined.
+int roundedWavelength(float wavelength) {
+    float rounded = std::roundf(wavelength);
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= 2147483648.0f)
+        return 2147483647;
+    if (rounded < -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(rounded);
+}
+
+// The bands that hold each rounded wavelength, kept up to date while Lambda
+// lines change `iwave`, so that the lowest band holding a wavelength is found
+// in constant time. Bands that no Lambda line has set yet still hold 0; they
+// are tracked by the lowest of them alone.
+struct WavelengthIndex {
+    std::vector<bool> set;
+    int firstUnset = 0;
+    std::unordered_map<int, std::set<int>> setBandsAt;
+};
+
+void initIndex(WavelengthIndex* index, int bands) {
+    index->set.assign(static_cast<std::size_t>(bands), false);
+}
+
+// The lowest band whose `iwave` is `wavelength`, or `bands` when none is.
+int lowestBandAt(const WavelengthIndex& index, int bands, int wavelength) {
+    int lowest = bands;
+    if (wavelength == 0)
+        lowest = index.firstUnset;
+    auto found = index.setBandsAt.find(wavelength);
+    if (found != index.setBandsAt.end())
+        lowest = std::min(lowest, *found->second.begin());
+    return lowest;
+}
+
+void setWavelength(WavelengthIndex* index, int bands, int* iwave, int band, int wavelength) {
+    std::size_t at = static_cast<std::size_t>(band);
+    if (index->set[at]) {
+        auto old = index->setBandsAt.find(iwave[band]);
+        old->second.erase(band);
+        if (old->second.empty())
+            index->setBandsAt.erase(old);
+    } else {
+        index->set[at] = true;
+        while (index->firstUnset < bands && index->set[static_cast<std::size_t>(index->firstUnset)])
+            ++index->firstUnset;
+    }
+    index->setBandsAt[wavelength].insert(band);
+    iwave[band] = wavelength;
+}
+
+// The band that a per-band key with number n denotes among the first `limit`
+// bands: the lowest band k with k + 1 == n or iwave[k] == n; -1 for none.
+int bandForKey(const WavelengthIndex& index, int bands, int limit, int n) {
+    int band = n >= 1 && n <= limit ? n - 1 : limit;
+    band = std::min(band, lowestBandAt(index, bands, n));
+    return band < limit ? band : -1;
+}
+
+// The second pass: every piece after the "Nbands" line. `bands` is the size
+// of the arrays; `*count` is the band count, which a later "Nbands" line may
+// change. A greater later count is capped at the arrays' size wherever bands
+// are addressed.
+void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
+    WavelengthIndex index;
+    initIndex(&index, bands);
+    char piece[kLineSize];
+    while (std::fgets(piece, kLineSize, file) != nullptr) {
+        kesinfo::LineParts parts;
+        if (!kesinfo::splitPiece(piece, &parts))
+            continue;
+        if (parts.key == "Nbands") {
+            *count = std::atoi(parts.value.data());
+            continue;
+        }
+        std::string_view name;
+        int n = 0;
+        if (!kesinfo::splitBandKey(parts.key, &name, &n))
+            continue;
+        int limit = std::min(*count, bands);
+        if (name == "Lambda") {
+            // Lambda keys take band numbers only.
+            if (n >= 1 && n <= limit) {
+                float wavelength = static_cast<float>(std::atof(parts.value.data()));
+                arrays->fwave[n - 1] = wavelength;
+                setWavelength(&index, bands, arrays->iwave, n - 1, roundedWavelength(wavelength));
+            }
+            continue;
+        }
+        const PerBandKey* key = findPerBandKey(name);
+        if (key == nullptr)
+            continue;
+        int band = bandForKey(index, bands, limit, n);
+        if (band >= 0)
+            (arrays->*(key->array))[band] = static_cast<float>(std::atof(parts.value.data()));
+    }
+}
+
+template <typename T> T* carve(char** next, std::size_t count) {
+    T* array = reinterpret_cast<T*>(*next);
+    *next += count * sizeof(T);
+    return array;
+}
+
+// Carves the 35 arrays for `bands` bands out of one zeroed block and gives
+// them their initial values; null when the block cannot be had.
+LoadBlock* allocateArrays(int bands, BandArrays* arrays) {
+    std::size_t count = static_cast<std::size_t>(bands);
+    if (count > kMaxBands)
+        return nullptr;
+    void* block = std::calloc(1, sizeof(LoadBlock) + count * kBytesPerBand);
+    if (block == nullptr)
+        return nullptr;
+    char* next = static_cast<char*>(block) + sizeof(LoadBlock);
+    arrays->bindx = carve<int>(&next, count);
+    arrays->iwave = carve<int>(&next, count);
+    arrays->fwave = carve<float>(&next, count);
+    for (const PerBandKey& key : perBandKeys)
+        arrays->*(key.array) = carve<float>(&next, count);
+    for (int i = 0; i < bands; ++i)
+        arrays->bindx[i] = i;
+    for (const PerBandKey& key : perBandKeys)
+        if (key.initial != 0.0f)
+            std::fill_n(arrays->*(key.array), count, key.initial);
+    return static_cast<LoadBlock*>(block);
+}
+
+void reportAllocationFailure(int bands) {
+    std::printf("-E- %s: error allocating space for %d bands in sensor info.\n", __FILE__, bands);
+}
+
+// Splits the `total` bands at the end of a load: infrared from the first band
+// above 3000 nm on, visible the leading run at or below 720 nm.
+void splitBands(int total, const int* iwave, LoadedSensor* sensor) {
+    int infraredFrom = 0;
+    while (infraredFrom < total && iwave[infraredFrom] <= 3000)
+        ++infraredFrom;
+    int visible = 0;
+    while (visible < infraredFrom && iwave[visible] <= 720)
+        ++visible;
+    sensor->nbands = infraredFrom;
+    sensor->nbandsir = total - infraredFrom;
+    sensor->nbandsvis = visible;
+}
+
+// Both passes over an open file.
+LoadStatus readCharacteristics(FILE* file, const char* path, LoadedSensor* sensor) {
+    char piece[kLineSize];
+    bool found = false;
+    int count = 0;
+    while (!found && std::fgets(piece, kLineSize, file) != nullptr) {
+        kesinfo::LineParts parts;
+        if (kesinfo::splitPiece(piece, &parts) && parts.key == "Nbands") {
+            count = std::atoi(parts.value.data());
+            found = true;
+        }
+    }
+    if (!found || count < 1) {
+        std::printf("-E- %s: error find Nbands in %s.\n", __FILE__, path);
+        return found ? LoadStatus::failedAfterCount : LoadStatus::failedBeforeCount;
+    }
+    const int bands = count;
+    BandArrays arrays{};
+    LoadBlock* block = allocateArrays(bands, &arrays);
+    if (block == nullptr) {
+        reportAllocationFailure(bands);
+        return LoadStatus::failedAfterCount;
+    }
+    try {
+        readBandValues(file, bands, &count, &arrays);
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        reportAllocationFailure(bands);
+        return LoadStatus::failedAfterCount;
+    }
+    // A later count below 1 leaves no bands at all, and one above the first
+    // count is capped at the bands the arrays hold.
+    splitBands(std::clamp(count, 0, bands), arrays.iwave, sensor);
+    sensor->arrays = arrays;
+    sensor->block = block;
+    return LoadStatus::loaded;
+}
+
+bool composePath(char* path, const char* format, const char* first, const char* second,
+                 const char* third) {
+    if (kesinfo::formatTo(path, kPathSize, format, first, second, third))
+        return true;
+    // The data root is the only part of unbounded length.
+    std::printf("-E- %s: KESDATAROOT is too long for a path of at most %zu characters.\n", __FILE__,
+                kPathSize - 1);
+    return false;
+}
+
+// Opens the file in the subsensor directory, else in the sensor directory;
+// null when neither opens or a path does not fit, after the message. `path`
+// holds the last path tried.
+FILE* openCharacteristics(int sensorId, const char* sensorDirectory, char* path) {
+    const char* subsensor = subsensorId2SubsensorDir(sensorId2SubsensorId(sensorId));
+    if (subsensor != nullptr) {
+        if (!composePath(path, "%s%s/%s", sensorDirectory, subsensor, kFileName))
+            return nullptr;
+        if (FILE* file = std::fopen(path, "r"))
+            return file;
+    }
+    if (!composePath(path, "%s%s%s", sensorDirectory, kFileName, ""))
+        return nullptr;
+    if (FILE* file = std::fopen(path, "r"))
+        return file;
+    std::fprintf(stderr, "-E- %s line %d: unable to open %s for reading\n", __FILE__, __LINE__,
+                 path);
+    return nullptr;
+}
+
+LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor) {
+    if (want_verbose)
+        std::printf("\nLoading characteristics for %s\n", sensorId2SensorName(sensorId));
+    const char* root = std::getenv("KESDATAROOT");
+    if (root == nullptr) {
+        std::printf("-E- %s: KESDATAROOT env variable undefined.\n", __FILE__);
+        return LoadStatus::failedBeforeCount;
+    }
+    char sensorDirectory[kPathSize];
+    if (!composePath(sensorDirectory, "%s%s%s/", root,
+                     (flags & kEvalTreeFlag) != 0 ? "/eval/" : "/", sensorId2SensorDir(sensorId)))
+        return LoadStatus::failedBeforeCount;
+    char path[kPathSize];
+    FILE* file = openCharacteristics(sensorId, sensorDirectory, path);
+    if (file == nullptr)
+        return LoadStatus::failedBeforeCount;
+    if (want_verbose)
+        std::printf("Opening sensor information file %s\n", path);
+    LoadStatus status = readCharacteristics(file, path, sensor);
+    std::fclose(file);
+    return status;
+}
+
+void adopt(SensorInfoState* state, const LoadedSensor& sensor) {
+    state->nbands = sensor.nbands;
+    state->nbandsir = sensor.nbandsir;
+    state->nbandsvis = sensor.nbandsvis;
+    state->arrays = sensor.arrays;
+    sensor.block->previous = state->loads;
+    state->loads = sensor.block;
+}
+
+void printBandTables(const SensorInfoState& state) {
+    const BandArrays& a = state.arrays;
+    std::printf("  %3s %5s %8s %8s %8s %8s %8s %8s %8s %8s\n", "Bnd", "Lam", "Fo", "Tau_r", "k_oz",
+                "k_no2", "t_co2", "awhite", "aw", "bbw");
+    for (int i = 0; i < state.nbands; ++i)
+        std::printf("  %3d %8.3f %8.3f %8.3e %8.3e %8.3e %8.3e %8.3e %8.3e %8.3e\n", i,
+                    double{a.fwave[i]}, double{a.Fo[i]}, double{a.Tau_r[i]}, double{a.k_oz[i]},
+                    double{a.k_no2[i]}, double{a.t_co2[i]}, double{a.awhite[i]}, double{a.aw[i]},
+                    double{a.bbw[i]});
+    std::printf("\n");
+    if (state.nbandsir > 0) {
+        std::printf("  %3s %5s\n", "Bnd", "Lam");
+        for (int j = 0; j < state.nbandsir; ++j)
+            std::printf("  %3d %8.3f\n", state.nbands + j, double{a.fwave[state.nbands + j]});
+    }
+    std::printf("\n");
+}
+
+void storePointer(void* out, const void* pointer) {
+    std::memcpy(out, &pointer, sizeof pointer);
+}
+
+// Stores the pointer that `name` denotes through `out`; false for a name
+// outside the table (a null name included, which callers must not pass with
+// `out`).
+bool storeNamedPointer(SensorInfoState* state, const char* name, void* out) {
+    if (name == nullptr)
+        return false;
+    const BandArrays& a = state->arrays;
+    struct Named {
+        const char* name;
+        const void* pointer;
+    } const named[] = {
+        {"Nbands", &state->nbands},
+        {"NbandsIR", &state->nbandsir},
+        {"NbandsVIS", &state->nbandsvis},
+        {"Bindx", a.bindx},
+        {"fwave", a.fwave},
+        {"iwave", a.iwave},
+        {"Lambda", a.iwave},
+    };
+    for (const Named& entry : named)
+        if (std::strcmp(entry.name, name) == 0) {
+            storePointer(out, entry.pointer);
+            return true;
+        }
+    for (const PerBandKey& key : perBandKeys)
+        if (std::strcmp(key.queryName, name) == 0) {
+            storePointer(out, a.*(key.array));
+            return true;
+        }
+    return false;
+}
+
+int countFor(const SensorInfoState& state, const char* name) {
+    if (name != nullptr && std::strcmp(name, "NbandsIR") == 0)
+        return state.nbandsir;
+    if (name != nullptr && std::strcmp(name, "NbandsVIS") == 0)
+        return state.nbandsvis;
+    return state.nbands;
+}
+
+} // namespace
+
 namespace kesinfo {
-void resetSensorInfoState() {}
+
+LineParts splitLine(const char* line) {
+    const char* equals = std::strchr(line, '=');
+    if (equals == nullptr)
+        return {};
+    const char* keyBegin = line;
+    while (isWhite(*keyBegin))
+        ++keyBegin;
+    const char* keyEnd = equals;
+    while (keyEnd > keyBegin && isWhite(keyEnd[-1]))
+        --keyEnd;
+    const char* valueBegin = equals + 1;
+    while (isWhite(*valueBegin))
+        ++valueBegin;
+    const char* valueEnd = valueBegin;
+    while (*valueEnd != '\0' && !isWhite(*valueEnd))
+        ++valueEnd;
+    return {std::string_view(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin)),
+            std::string_view(valueBegin, static_cast<std::size_t>(valueEnd - valueBegin))};
+}
+
+bool splitPiece(const char* piece, LineParts* parts) {
+    if (piece[0] == '#' || piece[0] == '\n' || std::strchr(piece, '=') == nullptr)
+        return false;
+    *parts = splitLine(piece);
+    return true;
+}
+
+bool splitBandKey(std::string_view key, std::string_view* name, int* number) {
+    std::size_t open = key.find('(');
+    if (open == std::string_view::npos || key.size() < open + 3 || key.back() != ')')
+        return false;
+    std::string_view digits = key.substr(open + 1, key.size() - open - 2);
+    bool negative = digits.front() == '-';
+    if (negative)
+        digits.remove_prefix(1);
+    // "%d" writes no leading zero, and no sign before zero.
+    if (digits.empty() || (digits.front() == '0' && (digits.size() > 1 || negative)))
+        return false;
+    long long value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > 2147483648LL)
+            return false;
+    }
+    if (!negative && value > 2147483647LL)
+        return false;
+    *name = key.substr(0, open);
+    *number = static_cast<int>(negative ? -value : value);
+    return true;
+}
+
+void resetSensorInfoState() {
+    sensorInfoState().sensorID_s = kNoSensor;
+}
+
 } // namespace kesinfo
+
+extern "C" {
+
+int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
+    SensorInfoState& state = sensorInfoState();
+    // An id outside the table has no directory to compose a path from; the
+    // query fails without touching the state.
+    if (sensorId2SensorDir(sensorId) == nullptr) {
+        std::printf("-E- %s: %d is not a valid sensor id.\n", __FILE__, sensorId);
+        return -1;
+    }
+    bool loadedNow = false;
+    if (sensorId != state.sensorID_s) {
+        LoadedSensor sensor{};
+        LoadStatus status = loadSensor(sensorId, flags, &sensor);
+        if (status == LoadStatus::failedAfterCount)
+            state.sensorID_s = kNoSensor;
+        if (status != LoadStatus::loaded)
+            return -1;
+        adopt(&state, sensor);
+        loadedNow = true;
+        if (want_verbose)
+            printBandTables(state);
+    }
+    if (out != nullptr && !storeNamedPointer(&state, name, out)) {
+        // The new sensor is not recorded; since the arrays no longer describe
+        // the sensor recorded before, that one is forgotten too.
+        if (loadedNow)
+            state.sensorID_s = kNoSensor;
+        return -1;
+    }
+    state.sensorID_s = sensorId;
+    return countFor(state, name);
+}
+
+void parseline(const char* line, char* key, char* value) {
+    kesinfo::LineParts parts = kesinfo::splitLine(line);
+    std::memcpy(key, parts.key.data(), parts.key.size());
+    std::memcpy(value, parts.value.data(), parts.value.size());
+}
+
+} // extern "C"

@@ -1,1 +1,806 @@
+// The sensor characteristics: line and key splitting, the band values a file
+// gives, the band split, the file search, the query's cache and pointers, the
+// messages and the verbose band tables. Fixture files live in temporary data
+// roots; every test starts with no sensor remembered.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "../sensor/sensorInfoLine.h"
+#include "child_process.h"
+#include "kesinfo.h"
+#include "kesinfo_internal.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string kSource = KESINFO_SOURCE_DIR "/sensor/rdsensorinfo.cpp";
+const char* const kInfoFile = "kelvo_sensor_info.dat";
+
+// Sensor 0 (SeaWiFS) has no subsensor; 6 (MODIST) and 7 (MODISA) share the
+// directory "modis" with the subsensors "terra" and "aqua".
+constexpr int kSeaWiFS = 0;
+constexpr int kModisTerra = 6;
+constexpr int kModisAqua = 7;
+
+// The 32 per-band constants: file key, query name, initial value.
+struct PerBand {
+    const char* key;
+    const char* query;
+    float initial;
+};
+const PerBand kPerBand[] = {
+    {"F0", "Fobar", 0},        {"Tau_r", "Tau_r", 0},     {"k_oz", "k_oz", 0},
+    {"t_co2", "t_co2", 1},     {"k_no2", "k_no2", 1},     {"a_h2o", "a_h2o", 1},
+    {"b_h2o", "b_h2o", 0},     {"c_h2o", "c_h2o", 0},     {"d_h2o", "d_h2o", 0},
+    {"e_h2o", "e_h2o", 0},     {"f_h2o", "f_h2o", 0},     {"g_h2o", "g_h2o", 0},
+    {"awhite", "awhite", 0},   {"aw", "aw", 0},           {"bbw", "bbw", 0},
+    {"wed", "wed", 0},         {"waph", "waph", 0},       {"ooblw01", "ooblw01", 0},
+    {"ooblw02", "ooblw02", 0}, {"ooblw03", "ooblw03", 0}, {"oobwv01", "oobwv01", 1},
+    {"oobwv02", "oobwv02", 0}, {"oobwv03", "oobwv03", 0}, {"oobwv04", "oobwv04", 0},
+    {"oobwv05", "oobwv05", 0}, {"oobwv06", "oobwv06", 0}, {"oobwv07", "oobwv07", 0},
+    {"oobwv08", "oobwv08", 0}, {"oobwv09", "oobwv09", 0}, {"oobwv10", "oobwv10", 0},
+    {"oobwv11", "oobwv11", 0}, {"oobwv12", "oobwv12", 0},
+};
+
+// The pointer that a query stores, or null when it stores none.
+template <typename T> T* pointerOf(int sensor, const char* name, int* result = nullptr) {
+    T* pointer = nullptr;
+    int r = rdsensorinfo(sensor, 0, name, &pointer);
+    if (result != nullptr)
+        *result = r;
+    return pointer;
+}
+
+// Every element that an array query reports: the visible and near-infrared
+// bands it counts, and the infrared bands after them.
+template <typename T> std::vector<T> bandsOf(int sensor, const char* name) {
+    int count = 0;
+    T* array = pointerOf<T>(sensor, name, &count);
+    int infrared = rdsensorinfo(sensor, 0, "NbandsIR", nullptr);
+    if (array == nullptr || count < 0 || infrared < 0)
+        return {};
+    return std::vector<T>(array, array + count + infrared);
+}
+
+struct Counts {
+    int nbands, nbandsir, nbandsvis;
+    bool operator==(const Counts& o) const {
+        return nbands == o.nbands && nbandsir == o.nbandsir && nbandsvis == o.nbandsvis;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Counts& c) {
+    return os << "{" << c.nbands << ", " << c.nbandsir << ", " << c.nbandsvis << "}";
+}
+
+Counts countsOf(int sensor) {
+    return {rdsensorinfo(sensor, 0, "Nbands", nullptr),
+            rdsensorinfo(sensor, 0, "NbandsIR", nullptr),
+            rdsensorinfo(sensor, 0, "NbandsVIS", nullptr)};
+}
+
+// A query run in a child, for the messages: its result and both streams.
+struct QueryRun {
+    int result;
+    std::string out;
+    std::string err;
+};
+
+// The child exits with the result + 1, so results from -1 to 126 come back.
+QueryRun runQueryInChild(const std::function<int()>& query) {
+    ChildResult child = runInChild([&] {
+        int result = query();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(result + 1);
+    });
+    return {child.status - 1, child.out, child.err};
+}
+
+class SensorInfo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kesinfo::resetSensorInfoState();
+        want_verbose = 0;
+        root.activate();
+    }
+    void TearDown() override { want_verbose = 0; }
+
+    // Writes the characteristics file of a directory below the root.
+    void writeInfo(const std::string& directory, const std::string& content) {
+        root.write(directory + "/" + kInfoFile, content);
+    }
+    std::string infoPath(const std::string& directory) const {
+        return root.path() + "/" + directory + "/" + kInfoFile;
+    }
+    void removeInfo(const std::string& directory) const {
+        std::filesystem::remove(infoPath(directory));
+    }
+
+    TempDataRoot root;
+};
+
+std::string lambdaFile(const std::vector<std::string>& wavelengths) {
+    std::string text = "Nbands = " + std::to_string(wavelengths.size()) + "\n";
+    for (std::size_t i = 0; i < wavelengths.size(); ++i)
+        if (!wavelengths[i].empty())
+            text += "Lambda(" + std::to_string(i + 1) + ") = " + wavelengths[i] + "\n";
+    return text;
+}
+
+} // namespace
+
+// ---- Splitting lines and keys ----------------------------------------------
+
+TEST(Parseline, SplitsKeyAndValueAtTheFirstEquals) {
+    struct Case {
+        const char* line;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Nbands = 8\n", "Nbands", "8"},
+        {"  F0(1)  =   171.18  more words\n", "F0(1)", "171.18"},
+        {"key with blank = v\n", "key with blank", "v"},
+        {"   = 5\n", "", "5"},
+        {"=5", "", "5"},
+        {"k =", "k", ""},
+        {"k =  \t \n", "k", ""},
+        {"\tk\t=\tv\r\n", "k", "v"},
+        {"\v\fk\v=\fv\v", "k", "v"},
+        {"a=b=c", "a", "b=c"},
+        {"a = b c", "a", "b"},
+        {"a\xa0 = \xa0z", "a\xa0", "\xa0z"}, // only the six C white-space bytes are blanks
+        {"# not = skipped here", "# not", "skipped"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> key(std::strlen(c.line) + 1, '\0');
+        std::vector<char> value(std::strlen(c.line) + 1, '\0');
+        parseline(c.line, key.data(), value.data());
+        EXPECT_STREQ(key.data(), c.key) << "[" << c.line << "]";
+        EXPECT_STREQ(value.data(), c.value) << "[" << c.line << "]";
+    }
+}
+
+TEST(BandKey, AcceptsOnlyTheCanonicalIntegerSpelling) {
+    struct Case {
+        const char* key;
+        bool ok;
+        const char* name;
+        int number;
+    } cases[] = {
+        {"F0(1)", true, "F0", 1},
+        {"oobwv12(443)", true, "oobwv12", 443},
+        {"F0(0)", true, "F0", 0},
+        {"F0(-1)", true, "F0", -1},
+        {"F0(2147483647)", true, "F0", INT_MAX},
+        {"F0(-2147483648)", true, "F0", INT_MIN},
+        {"(7)", true, "", 7},
+        {"F0(-0)", false, "", 0},
+        {"F0(01)", false, "", 0},
+        {"F0(+1)", false, "", 0},
+        {"F0( 1)", false, "", 0},
+        {"F0(1 )", false, "", 0},
+        {"F0()", false, "", 0},
+        {"F0(-)", false, "", 0},
+        {"F0(", false, "", 0},
+        {"F0(1", false, "", 0},
+        {"F0", false, "", 0},
+        {"F0(1))", false, "", 0},
+        {"F0(1)x", false, "", 0},
+        {"F0(1a)", false, "", 0},
+        {"F0((1)", false, "", 0},
+        {"F0(2147483648)", false, "", 0},
+        {"F0(-2147483649)", false, "", 0},
+        {"F0(99999999999999999999)", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::string_view name;
+        int number = 12345;
+        ASSERT_EQ(kesinfo::splitBandKey(c.key, &name, &number), c.ok) << c.key;
+        if (c.ok) {
+            EXPECT_EQ(name, c.name) << c.key;
+            EXPECT_EQ(number, c.number) << c.key;
+        }
+    }
+}
+
+// ---- What a file gives -------------------------------------------------------
+
+TEST_F(SensorInfo, WavelengthsAreRoundedAndBandsSplitAt3000And720) {
+    struct Case {
+        std::vector<std::string> lambdas; // "" for a band without a Lambda line
+        std::vector<int> iwave;
+        Counts counts;
+    } cases[] = {
+        {{"412.3", "442.7", "3959.5"}, {412, 443, 3960}, {2, 1, 2}},
+        {{"720.4", "720.5"}, {720, 721}, {2, 0, 1}},
+        {{"3000", "3001"}, {3000, 3001}, {1, 1, 0}},
+        {{"3000.4", "3000.5"}, {3000, 3001}, {1, 1, 0}},
+        {{"412", "3959", "865"}, {412, 3959, 865}, {1, 2, 1}},
+        {{"3959", "412"}, {3959, 412}, {0, 2, 0}},
+        {{"500", "800", "600"}, {500, 800, 600}, {3, 0, 1}},
+        {{"412", "", "865"}, {412, 0, 865}, {3, 0, 2}},
+        {{"2.5", "-0.5", "0.49", "-2.5"}, {3, -1, 0, -3}, {4, 0, 4}},
+    };
+    for (const Case& c : cases) {
+        std::string text = lambdaFile(c.lambdas);
+        writeInfo("seawifs", text);
+        kesinfo::resetSensorInfoState();
+        EXPECT_EQ(bandsOf<int>(kSeaWiFS, "iwave"), c.iwave) << text;
+        EXPECT_EQ(countsOf(kSeaWiFS), c.counts) << text;
+    }
+}
+
+TEST_F(SensorInfo, WavelengthsAreKeptAsSinglePrecisionFloats) {
+    writeInfo("seawifs", lambdaFile({"412.3", "442.7", "3959.5"}));
+    EXPECT_EQ(bandsOf<float>(kSeaWiFS, "fwave"), (std::vector<float>{412.3f, 442.7f, 3959.5f}));
+}
+
+TEST_F(SensorInfo, ArraysStartWithTheirInitialValues) {
+    writeInfo("seawifs", "Nbands = 3\n");
+    EXPECT_EQ(bandsOf<int>(kSeaWiFS, "Bindx"), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(bandsOf<int>(kSeaWiFS, "iwave"), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(bandsOf<float>(kSeaWiFS, "fwave"), (std::vector<float>{0, 0, 0}));
+    for (const PerBand& p : kPerBand)
+        EXPECT_EQ(bandsOf<float>(kSeaWiFS, p.query), std::vector<float>(3, p.initial)) << p.query;
+}
+
+TEST_F(SensorInfo, EveryPerBandKeyFillsItsOwnArray) {
+    std::string text = "Nbands = 2\n";
+    for (std::size_t i = 0; i < std::size(kPerBand); ++i)
+        text += std::string(kPerBand[i].key) + "(2) = " + std::to_string(i + 10) + ".5\n";
+    writeInfo("seawifs", text);
+    for (std::size_t i = 0; i < std::size(kPerBand); ++i)
+        EXPECT_EQ(bandsOf<float>(kSeaWiFS, kPerBand[i].query),
+                  (std::vector<float>{kPerBand[i].initial, static_cast<float>(i + 10) + 0.5f}))
+            << kPerBand[i].key;
+}
+
+// A per-band key names its band by number or by the band's rounded wavelength
+// as it stands when the line is read; the lowest band that either names wins.
+TEST_F(SensorInfo, PerBandKeysFindTheirBandByNumberOrCurrentWavelength) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<int> iwave;
+        std::vector<float> fo;
+    } cases[] = {
+        {"band number", "Nbands = 3\nF0(2) = 4\n", {0, 0, 0}, {0, 4, 0}},
+        {"wavelength after its Lambda line",
+         "Nbands = 3\nLambda(1) = 412\nLambda(2) = 442.7\nF0(443) = 7\nF0(1) = 1\n",
+         {412, 443, 0},
+         {1, 7, 0}},
+        {"wavelength before its Lambda line",
+         "Nbands = 3\nF0(443) = 5\nLambda(1) = 412\nLambda(2) = 442.7\n",
+         {412, 443, 0},
+         {0, 0, 0}},
+        {"a lower band's wavelength beats a band number",
+         "Nbands = 5\nLambda(1) = 3\nF0(3) = 9\n",
+         {3, 0, 0, 0, 0},
+         {9, 0, 0, 0, 0}},
+        {"a lower band number beats a wavelength",
+         "Nbands = 5\nLambda(4) = 2\nF0(2) = 9\n",
+         {0, 0, 0, 2, 0},
+         {0, 9, 0, 0, 0}},
+        {"0 is the wavelength of bands without a Lambda line",
+         "Nbands = 3\nF0(0) = 1\nLambda(1) = 412\nF0(0) = 2\nLambda(2) = 443\nLambda(3) = 490\n"
+         "F0(0) = 3\n",
+         {412, 443, 490},
+         {1, 2, 0}},
+        {"a Lambda line may round to 0",
+         "Nbands = 3\nLambda(1) = 412\nLambda(2) = 443\nLambda(1) = 0.2\nF0(0) = 3\n",
+         {0, 443, 0},
+         {3, 0, 0}},
+        {"a changed wavelength no longer names its band",
+         "Nbands = 3\nLambda(1) = 443\nLambda(1) = 500\nF0(443) = 1\nF0(500) = 2\n",
+         {500, 0, 0},
+         {2, 0, 0}},
+        {"shared wavelengths: the lowest band that still holds it",
+         "Nbands = 3\nLambda(2) = 443\nLambda(3) = 443\nF0(443) = 1\nLambda(2) = 500\n"
+         "F0(443) = 2\n",
+         {0, 500, 443},
+         {0, 1, 2}},
+        {"negative wavelength", "Nbands = 2\nLambda(2) = -1\nF0(-1) = 6\n", {0, -1}, {0, 6}},
+        {"numbers outside the bands", "Nbands = 3\nF0(4) = 1\nF0(-1) = 2\n", {0, 0, 0}, {0, 0, 0}},
+        {"Lambda takes band numbers only",
+         "Nbands = 3\nLambda(2) = 443\nLambda(443) = 500\nLambda(4) = 1\nLambda(0) = 2\n",
+         {0, 443, 0},
+         {0, 0, 0}},
+        {"Lambda above Nbands is never used",
+         "Lambda(1) = 412\nF0(1) = 5\nNbands = 2\n",
+         {0, 0},
+         {0, 0}},
+    };
+    for (const Case& c : cases) {
+        writeInfo("seawifs", c.text);
+        kesinfo::resetSensorInfoState();
+        EXPECT_EQ(bandsOf<int>(kSeaWiFS, "iwave"), c.iwave) << c.what;
+        EXPECT_EQ(bandsOf<float>(kSeaWiFS, "Fobar"), c.fo) << c.what;
+    }
+}
+
+TEST_F(SensorInfo, KeysMustBeSpelledExactly) {
+    struct Case {
+        const char* line;
+        const char* query;
+        std::vector<float> values;
+    } cases[] = {
+        {"F0(1) = 5", "Fobar", {5, 0}},
+        {"  F0(1)  =   5.5  more words", "Fobar", {5.5f, 0}},
+        {"\tF0(1)\t=\t6\r", "Fobar", {6, 0}},
+        {"F0(1) = 5=6", "Fobar", {5, 0}},
+        {"F0(412) = 7", "Fobar", {7, 0}},
+        {"t_co2(1) =", "t_co2", {0, 1}}, // an empty value stores 0
+        {"F0 (1) = 5", "Fobar", {0, 0}},
+        {"F0( 1) = 5", "Fobar", {0, 0}},
+        {"F0(01) = 5", "Fobar", {0, 0}},
+        {"F0(+1) = 5", "Fobar", {0, 0}},
+        {"F0(-0) = 5", "Fobar", {0, 0}},
+        {"f0(1) = 5", "Fobar", {0, 0}},
+        {"Fo(1) = 5", "Fobar", {0, 0}},
+        {"Fobar(1) = 5", "Fobar", {0, 0}},
+        {"F0(1) 5", "Fobar", {0, 0}},
+        {"#F0(1) = 5", "Fobar", {0, 0}},
+        {" #F0(1) = 5", "Fobar", {0, 0}},
+        {" = 5", "Fobar", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        writeInfo("seawifs", std::string("Nbands = 2\nLambda(1) = 412\n") + c.line + "\n");
+        kesinfo::resetSensorInfoState();
+        EXPECT_EQ(bandsOf<float>(kSeaWiFS, c.query), c.values) << "[" << c.line << "]";
+    }
+}
+
+TEST_F(SensorInfo, NbandsValueIsTheLeadingIntegerOfItsWord) {
+    struct Case {
+        const char* line;
+        int count;
+    } cases[] = {
+        {"Nbands = 8 bands in all", 8},
+        {"   Nbands   =   3   ", 3},
+        {"\tNbands\t=\t2\r", 2},
+        {"Nbands = 3.9", 3},
+        {"Nbands = 4", 4}, // the last line, without a line feed
+    };
+    for (const Case& c : cases) {
+        writeInfo("seawifs", std::string("# characteristics\n\n") + c.line);
+        kesinfo::resetSensorInfoState();
+        EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), c.count) << c.line;
+    }
+}
+
+TEST_F(SensorInfo, LastLineWithoutLineFeedIsRead) {
+    writeInfo("seawifs", "Nbands = 2\nF0(2) = 7");
+    EXPECT_EQ(bandsOf<float>(kSeaWiFS, "Fobar"), (std::vector<float>{0, 7}));
+}
+
+// The line buffer holds 79 characters: a line of 78 and its line feed is read
+// whole, a longer one in pieces that count as lines of their own.
+TEST_F(SensorInfo, LongLinesAreReadAsPiecesOf79Characters) {
+    std::string whole = "t_co2(1) =" + std::string(67, ' ') + "5";  // 78 characters
+    std::string comment = "#" + std::string(78, 'x') + "F0(1) = 4"; // a second piece
+    std::string cut = "t_co2(2) =" + std::string(75, ' ') + "9";    // value in the second piece
+    writeInfo("seawifs", "Nbands = 2\n" + whole + "\n" + comment + "\n" + cut + "\n");
+    EXPECT_EQ(bandsOf<float>(kSeaWiFS, "t_co2"), (std::vector<float>{5, 0}));
+    EXPECT_EQ(bandsOf<float>(kSeaWiFS, "Fobar"), (std::vector<float>{4, 0}));
+}
+
+// A later "Nbands" line changes the count used from then on, but bands are
+// only ever addressed within the arrays allocated for the first count.
+TEST_F(SensorInfo, LaterNbandsLineChangesTheCountWithinTheArrays) {
+    struct Case {
+        const char* what;
+        const char* text;
+        Counts counts;
+        std::vector<float> fo; // every element allocated
+    } cases[] = {
+        {"smaller",
+         "Nbands = 3\nLambda(1) = 412\nNbands = 2\nF0(3) = 5\nF0(2) = 4\n",
+         {2, 0, 2},
+         {0, 4, 0}},
+        {"greater",
+         "Nbands = 2\nNbands = 10\nLambda(5) = 500\nF0(5) = 1\nF0(500) = 1\nLambda(2) = 3500\n"
+         "F0(2) = 3\n",
+         {1, 1, 1},
+         {0, 3}},
+        {"zero", "Nbands = 2\nF0(1) = 1\nNbands = 0\nF0(2) = 2\n", {0, 0, 0}, {1, 0}},
+        {"negative", "Nbands = 2\nNbands = -4\n", {0, 0, 0}, {0, 0}},
+        {"not a number", "Nbands = 2\nNbands = many\nF0(1) = 1\n", {0, 0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        writeInfo("seawifs", c.text);
+        kesinfo::resetSensorInfoState();
+        EXPECT_EQ(countsOf(kSeaWiFS), c.counts) << c.what;
+        float* fo = pointerOf<float>(kSeaWiFS, "Fobar");
+        ASSERT_NE(fo, nullptr) << c.what;
+        EXPECT_EQ(std::vector<float>(fo, fo + c.fo.size()), c.fo) << c.what;
+    }
+}
+
+// Compares the loader with the loops that try every key pattern for every band
+// on random files whose wavelengths and band numbers collide.
+TEST_F(SensorInfo, LoadMatchesTryingEveryPatternForEveryBand) {
+    std::mt19937 random(20240611);
+    auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const char* names[] = {"F0", "t_co2", "oobwv12"};
+    const char* waves[] = {"0.2", "1", "2", "3.4", "443", "-1", "2.5"};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> lines;
+        for (int i = pick(0, 2); i > 0; --i)
+            lines.push_back("Lambda(1) = 3");
+        int first = pick(1, 6);
+        lines.push_back("Nbands = " + std::to_string(first));
+        for (int i = pick(0, 40); i > 0; --i) {
+            int kind = pick(0, 20);
+            if (kind == 0)
+                lines.push_back("Nbands = " + std::to_string(pick(-1, 8)));
+            else if (kind < 8)
+                lines.push_back("Lambda(" + std::to_string(pick(0, 8)) +
+                                ") = " + waves[pick(0, 6)]);
+            else
+                lines.push_back(std::string(names[pick(0, 2)]) + "(" + std::to_string(pick(-1, 8)) +
+                                ") = " + std::to_string(i));
+        }
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+
+        // The loops, on the lines after the first "Nbands" line.
+        std::vector<int> iwave(static_cast<std::size_t>(first), 0);
+        std::vector<float> fwave(iwave.size(), 0);
+        std::vector<std::vector<float>> values = {std::vector<float>(iwave.size(), 0),
+                                                  std::vector<float>(iwave.size(), 1),
+                                                  std::vector<float>(iwave.size(), 0)};
+        int count = first;
+        std::size_t at = 0;
+        while (lines[at].rfind("Nbands", 0) != 0)
+            ++at;
+        for (++at; at < lines.size(); ++at) {
+            char key[80] = {}, value[80] = {};
+            parseline(lines[at].c_str(), key, value);
+            if (std::strcmp(key, "Nbands") == 0) {
+                count = std::atoi(value);
+                continue;
+            }
+            int limit = std::min(count, first);
+            bool done = false;
+            for (int n = 1; n <= limit && !done; ++n) {
+                char pattern[80];
+                std::snprintf(pattern, sizeof pattern, "Lambda(%d)", n);
+                if (std::strcmp(key, pattern) == 0) {
+                    fwave[n - 1] = static_cast<float>(std::atof(value));
+                    iwave[n - 1] = static_cast<int>(std::roundf(fwave[n - 1]));
+                    done = true;
+                }
+            }
+            for (int k = 0; k < limit && !done; ++k)
+                for (int a = 0; a < 3 && !done; ++a) {
+                    char byNumber[80], byWave[80];
+                    std::snprintf(byNumber, sizeof byNumber, "%s(%d)", names[a], k + 1);
+                    std::snprintf(byWave, sizeof byWave, "%s(%d)", names[a], iwave[k]);
+                    if (std::strcmp(key, byNumber) == 0 || std::strcmp(key, byWave) == 0) {
+                        values[a][k] = static_cast<float>(std::atof(value));
+                        done = true;
+                    }
+                }
+        }
+
+        writeInfo("seawifs", text);
+        kesinfo::resetSensorInfoState();
+        int* loadedIwave = pointerOf<int>(kSeaWiFS, "iwave");
+        ASSERT_NE(loadedIwave, nullptr) << text;
+        EXPECT_EQ(std::vector<int>(loadedIwave, loadedIwave + first), iwave) << text;
+        float* loadedFwave = pointerOf<float>(kSeaWiFS, "fwave");
+        EXPECT_EQ(std::vector<float>(loadedFwave, loadedFwave + first), fwave) << text;
+        const char* queries[] = {"Fobar", "t_co2", "oobwv12"};
+        for (int a = 0; a < 3; ++a) {
+            float* loaded = pointerOf<float>(kSeaWiFS, queries[a]);
+            EXPECT_EQ(std::vector<float>(loaded, loaded + first), values[a]) << text << queries[a];
+        }
+        Counts counts = countsOf(kSeaWiFS);
+        EXPECT_EQ(counts.nbands + counts.nbandsir, std::clamp(count, 0, first)) << text;
+    }
+}
+
+// ---- Finding the file --------------------------------------------------------
+
+TEST_F(SensorInfo, SubsensorDirectoryComesFirstThenTheSensorDirectory) {
+    writeInfo("modis/aqua", "Nbands = 2\n");
+    writeInfo("modis", "Nbands = 3\n");
+    writeInfo("modis/terra/extra", "Nbands = 9\n");
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 2);
+    EXPECT_EQ(rdsensorinfo(kModisTerra, 0, "Nbands", nullptr), 3); // no terra file: fallback
+    writeInfo("seawifs/gac", "Nbands = 4\n");
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), -1); // only seawifs/ is tried
+}
+
+TEST_F(SensorInfo, EvalFlagSelectsTheEvalTreeOnlyWhenLoading) {
+    writeInfo("eval/modis/aqua", "Nbands = 5\n");
+    writeInfo("modis/aqua", "Nbands = 2\n");
+    writeInfo("eval/seawifs", "Nbands = 6\n");
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0x20, "Nbands", nullptr), 5);
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 5); // remembered by id alone
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0x20 | 0x1, "Nbands", nullptr), 6);
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 2);
+}
+
+TEST_F(SensorInfo, VerboseLoadNamesTheSensorAndTheFileOpened) {
+    writeInfo("modis", "Nbands = 1\nLambda(1) = 412\n");
+    QueryRun run = runQueryInChild([] {
+        want_verbose = 1;
+        return rdsensorinfo(kModisAqua, 0, "Nbands", nullptr);
+    });
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(
+        run.out.rfind("\nLoading characteristics for MODISA\nOpening sensor information file " +
+                          infoPath("modis") + "\n",
+                      0),
+        0u)
+        << run.out;
+}
+
+TEST_F(SensorInfo, UnopenableFileIsReportedOnStandardErrorWithTheLastPathTried) {
+    for (int sensor : {kModisAqua, kSeaWiFS}) {
+        QueryRun run = runQueryInChild([&] { return rdsensorinfo(sensor, 0, "Nbands", nullptr); });
+        std::string path = infoPath(sensor == kModisAqua ? "modis" : "seawifs");
+        EXPECT_EQ(run.result, -1);
+        EXPECT_EQ(run.out, "");
+        std::string head = "-E- " + kSource + " line ";
+        std::string tail = ": unable to open " + path + " for reading\n";
+        ASSERT_GT(run.err.size(), head.size() + tail.size()) << run.err;
+        EXPECT_EQ(run.err.substr(0, head.size()), head) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
+        std::string line = run.err.substr(head.size(), run.err.size() - head.size() - tail.size());
+        EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(SensorInfo, MissingDataRootIsReportedOnStandardOutput) {
+    QueryRun run = runQueryInChild([] {
+        unsetenv("KESDATAROOT");
+        return rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr);
+    });
+    EXPECT_EQ(run.result, -1);
+    EXPECT_EQ(run.out, "-E- " + kSource + ": KESDATAROOT env variable undefined.\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// ---- Failures and the remembered sensor -----------------------------------
+
+TEST_F(SensorInfo, FailureMessagesOnStandardOutput) {
+    const std::size_t maxBands = (std::size_t{256} << 20) / 140; // 35 arrays of 4-byte elements
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"no Nbands line", "# no count\nnbands = 3\nNbands(1) = 2\n",
+         "-E- " + kSource + ": error find Nbands in " + infoPath("seawifs") + ".\n"},
+        {"count below 1", "Nbands = 0\n",
+         "-E- " + kSource + ": error find Nbands in " + infoPath("seawifs") + ".\n"},
+        {"count too large to hold", "Nbands = " + std::to_string(maxBands + 1) + "\n",
+         "-E- " + kSource + ": error allocating space for " + std::to_string(maxBands + 1) +
+             " bands in sensor info.\n"},
+    };
+    for (const Case& c : cases) {
+        writeInfo("seawifs", c.text);
+        QueryRun run = runQueryInChild([] { return rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr); });
+        EXPECT_EQ(run.result, -1) << c.what;
+        EXPECT_EQ(run.out, c.message) << c.what;
+        EXPECT_EQ(run.err, "") << c.what;
+    }
+}
+
+TEST_F(SensorInfo, LargestCountThatCanBeHeldLoads) {
+    const int maxBands = static_cast<int>((std::size_t{256} << 20) / 140);
+    writeInfo("seawifs", "Nbands = " + std::to_string(maxBands) + "\nF0(" +
+                             std::to_string(maxBands) + ") = 2\n");
+    QueryRun run = runQueryInChild([&] {
+        float* fo = nullptr;
+        if (rdsensorinfo(kSeaWiFS, 0, "Fobar", &fo) != maxBands || fo[maxBands - 1] != 2)
+            return 1;
+        int* bindx = nullptr;
+        rdsensorinfo(kSeaWiFS, 0, "Bindx", &bindx);
+        return bindx[maxBands - 1] == maxBands - 1 ? 0 : 2;
+    });
+    EXPECT_EQ(run.result, 0) << run.out;
+}
+
+TEST_F(SensorInfo, FailureBeforeTheCountKeepsTheEarlierSensor) {
+    writeInfo("seawifs", lambdaFile({"412", "443"}));
+    int* iwave = pointerOf<int>(kSeaWiFS, "iwave");
+    removeInfo("seawifs"); // answers now come from memory only
+    writeInfo("modis/aqua", "# no count\n");
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), -1);  // no Nbands line
+    EXPECT_EQ(rdsensorinfo(kModisTerra, 0, "Nbands", nullptr), -1); // no file
+    EXPECT_EQ(rdsensorinfo(37, 0, "Nbands", nullptr), -1);          // no such sensor
+    EXPECT_EQ(rdsensorinfo(-999, 0, "Nbands", nullptr), -1);
+    int* none = nullptr;
+    EXPECT_EQ(rdsensorinfo(-999, 0, "iwave", &none), -1);
+    EXPECT_EQ(none, nullptr);
+    int result = 0;
+    EXPECT_EQ(pointerOf<int>(kSeaWiFS, "iwave", &result), iwave);
+    EXPECT_EQ(result, 2);
+}
+
+TEST_F(SensorInfo, FailureAfterTheCountForgetsTheRememberedSensor) {
+    const std::size_t maxBands = (std::size_t{256} << 20) / 140;
+    for (const std::string& bad : {std::string("Nbands = 0\n"), std::string("Nbands = -3\n"),
+                                   "Nbands = " + std::to_string(maxBands + 1) + "\n"}) {
+        writeInfo("seawifs", "Nbands = 2\n");
+        kesinfo::resetSensorInfoState();
+        ASSERT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 2);
+        writeInfo("modis/aqua", bad);
+        int* iwave = nullptr;
+        EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "iwave", &iwave), -1) << bad;
+        EXPECT_EQ(iwave, nullptr) << bad;
+        writeInfo("seawifs", "Nbands = 3\n");
+        EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 3) << bad; // loaded afresh
+    }
+}
+
+TEST_F(SensorInfo, InvalidSensorIdIsReported) {
+    for (int id : {37, -1, -999, INT_MIN}) {
+        QueryRun run = runQueryInChild([&] { return rdsensorinfo(id, 0, "Nbands", nullptr); });
+        EXPECT_EQ(run.result, -1) << id;
+        EXPECT_EQ(run.out,
+                  "-E- " + kSource + ": " + std::to_string(id) + " is not a valid sensor id.\n");
+    }
+}
+
+TEST_F(SensorInfo, DataRootTooLongForThePathsIsReportedWithoutStateChange) {
+    writeInfo("seawifs", "Nbands = 2\n");
+    ASSERT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 2);
+    removeInfo("seawifs");
+    const std::string message =
+        "-E- " + kSource + ": KESDATAROOT is too long for a path of at most 1023 characters.\n";
+    // Too long for the directory, and fitting the directory but not the file
+    // in the subsensor directory.
+    for (std::size_t length : {std::size_t{1100}, std::size_t{1000}}) {
+        std::string longRoot = root.path() + std::string(length - root.path().size(), '/');
+        QueryRun run = runQueryInChild([&] {
+            setenv("KESDATAROOT", longRoot.c_str(), 1);
+            return rdsensorinfo(kModisAqua, 0, "Nbands", nullptr);
+        });
+        EXPECT_EQ(run.result, -1) << length;
+        EXPECT_EQ(run.out, message) << length;
+        EXPECT_EQ(run.err, "") << length;
+        setenv("KESDATAROOT", longRoot.c_str(), 1);
+        EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), -1);
+        EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 2) << length;
+        root.activate();
+    }
+}
+
+// ---- Queries -----------------------------------------------------------------
+
+TEST_F(SensorInfo, NamesDenoteCountsAndArrays) {
+    writeInfo("seawifs", lambdaFile({"412", "800", "3959"}));
+    int* nbands = pointerOf<int>(kSeaWiFS, "Nbands");
+    int* nbandsir = pointerOf<int>(kSeaWiFS, "NbandsIR");
+    int* nbandsvis = pointerOf<int>(kSeaWiFS, "NbandsVIS");
+    ASSERT_TRUE(nbands && nbandsir && nbandsvis);
+    EXPECT_EQ(*nbands, 2);
+    EXPECT_EQ(*nbandsir, 1);
+    EXPECT_EQ(*nbandsvis, 1);
+    EXPECT_EQ(pointerOf<int>(kSeaWiFS, "Lambda"), pointerOf<int>(kSeaWiFS, "iwave"));
+    int result = 0;
+    pointerOf<float>(kSeaWiFS, "oobwv12", &result);
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, "NbandsIR", nullptr), 1);
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, "NbandsVIS", nullptr), 1);
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, "anything", nullptr), 2);
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, nullptr, nullptr), 2);
+    for (const char* outside : {"Fo", "F0", "lambda", "nbands", "Tau_r(1)", ""}) {
+        float* untouched = reinterpret_cast<float*>(&result);
+        EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, outside, &untouched), -1) << outside;
+        EXPECT_EQ(untouched, reinterpret_cast<float*>(&result)) << outside;
+    }
+    float* untouched = nullptr;
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, nullptr, &untouched), -1);
+}
+
+TEST_F(SensorInfo, NameOutsideTheTableLeavesTheSensorUnrecorded) {
+    writeInfo("seawifs", "Nbands = 2\n");
+    writeInfo("modis/aqua", "Nbands = 4\n");
+    ASSERT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 2);
+    float* out = nullptr;
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "nosuch", &out), -1);
+    EXPECT_EQ(out, nullptr);
+    // The arrays now hold sensor 7's values, so neither sensor is remembered:
+    // sensor 0 must not be answered with them, and both load their files again.
+    writeInfo("seawifs", "Nbands = 3\n");
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 3);
+    writeInfo("modis/aqua", "Nbands = 5\n");
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "nosuch", &out), -1);
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 5);
+}
+
+TEST_F(SensorInfo, RememberedSensorIsAnsweredWithoutReadingTheFile) {
+    writeInfo("modis/aqua", lambdaFile({"412", "443"}));
+    ASSERT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 2);
+    removeInfo("modis/aqua");
+    EXPECT_EQ(bandsOf<int>(kModisAqua, "iwave"), (std::vector<int>{412, 443}));
+
+    writeInfo("modis/aqua", lambdaFile({"412", "443"}));
+    kesinfo::resetSensorInfoState();
+    QueryRun run = runQueryInChild([] {
+        want_verbose = 1;
+        rdsensorinfo(kModisAqua, 0, "Nbands", nullptr);
+        return rdsensorinfo(kModisAqua, 0, "iwave", nullptr);
+    });
+    EXPECT_EQ(run.result, 2);
+    ASSERT_NE(run.out.find("Opening"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Opening"), run.out.rfind("Opening")) << run.out; // opened once
+}
+
+TEST_F(SensorInfo, PointersStayValidAcrossSensors) {
+    writeInfo("modis/aqua", lambdaFile({"412", "443", "3959"}));
+    writeInfo("modis/terra", lambdaFile({"667"}));
+    int* aquaWaves = pointerOf<int>(kModisAqua, "iwave");
+    int* count = pointerOf<int>(kModisAqua, "Nbands");
+    ASSERT_NE(aquaWaves, nullptr);
+    ASSERT_EQ(*count, 2);
+    int* terraWaves = pointerOf<int>(kModisTerra, "iwave");
+    ASSERT_NE(terraWaves, nullptr);
+    EXPECT_NE(terraWaves, aquaWaves);
+    EXPECT_EQ(std::vector<int>(aquaWaves, aquaWaves + 3), (std::vector<int>{412, 443, 3959}));
+    EXPECT_EQ(terraWaves[0], 667);
+    EXPECT_EQ(*count, 1); // the count is the current sensor's
+    // Reloading a sensor gives it new arrays and leaves the old ones as they were.
+    int* aquaAgain = pointerOf<int>(kModisAqua, "iwave");
+    EXPECT_NE(aquaAgain, aquaWaves);
+    EXPECT_EQ(aquaAgain[1], 443);
+    EXPECT_EQ(terraWaves[0], 667);
+}
+
+TEST_F(SensorInfo, VerboseLoadPrintsTheBandTables) {
+    struct Case {
+        const char* text;
+        const char* tables;
+    } cases[] = {
+        {"Nbands = 3\nLambda(1) = 412.3\nLambda(2) = 442.7\nLambda(3) = 3959.5\n"
+         "F0(1) = 171.18\nTau_r(1) = 0.3162\nk_oz(1) = 0.000291\nk_no2(1) = 6.1e-19\n"
+         "t_co2(1) = 0.99\nawhite(1) = 0\naw(1) = 0.00455\nbbw(1) = 0.003\n"
+         "F0(443) = 1892.5\nbbw(443) = -12345.678\n",
+         "  Bnd   Lam       Fo    Tau_r     k_oz    k_no2    t_co2   awhite       aw      bbw\n"
+         "    0  412.300  171.180 3.162e-01 2.910e-04 6.100e-19 9.900e-01 0.000e+00 4.550e-03 "
+         "3.000e-03\n"
+         "    1  442.700 1892.500 0.000e+00 0.000e+00 1.000e+00 1.000e+00 0.000e+00 0.000e+00 "
+         "-1.235e+04\n"
+         "\n"
+         "  Bnd   Lam\n"
+         "    2 3959.500\n"
+         "\n"},
+        {"Nbands = 1\nLambda(1) = 865\n",
+         "  Bnd   Lam       Fo    Tau_r     k_oz    k_no2    t_co2   awhite       aw      bbw\n"
+         "    0  865.000    0.000 0.000e+00 0.000e+00 1.000e+00 1.000e+00 0.000e+00 0.000e+00 "
+         "0.000e+00\n"
+         "\n"
+         "\n"},
+    };
+    for (const Case& c : cases) {
+        writeInfo("seawifs", c.text);
+        QueryRun run = runQueryInChild([] {
+            want_verbose = 1;
+            return rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr);
+        });
+        std::string expected = "\nLoading characteristics for SeaWiFS\n"
+                               "Opening sensor information file " +
+                               infoPath("seawifs") + "\n" + c.tables;
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
+    }
+}

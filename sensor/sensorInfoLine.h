@@ -1,0 +1,34 @@
+// Splitting the lines of a sensor characteristics file: the key and value of a
+// line, and a band key into its name and band number. Private to the sensor
+// characteristics unit; shared with its benchmark and tests.
+#ifndef KESINFO_SENSOR_INFO_LINE_H
+#define KESINFO_SENSOR_INFO_LINE_H
+
+#include <string_view>
+
+namespace kesinfo {
+
+// The key and the value of a line, as views into the line itself. The value
+// view ends where the value word ends, so number conversions may read it in
+// place.
+struct LineParts {
+    std::string_view key;
+    std::string_view value;
+};
+
+// Splits a line at its first "=": the key without the white space at its ends,
+// the value as the single word after the "=". Both are empty for a line
+// without "=".
+LineParts splitLine(const char* line);
+
+// Classifies one piece read from the file: false for a comment ("#" first), an
+// empty line and a piece without "="; otherwise splits it into `parts`.
+bool splitPiece(const char* piece, LineParts* parts);
+
+// Splits "NAME(n)" into NAME and n when n is written as "%d" writes an int (no
+// leading zeros, no plus sign, no blanks, "-" only before a non-zero value).
+bool splitBandKey(std::string_view key, std::string_view* name, int* number);
+
+} // namespace kesinfo
+
+#endif // KESINFO_SENSOR_INFO_LINE_H
