@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks what landed there, and
+# builds two consumers out of tree: the C++ program in consumer/ through the
+# CMake package, and the example program through pkg-config. Both, and the
+# installed tool, then answer from the installed sample data.
+#
+# usage: install_and_consume.sh BUILD_DIR SOURCE_DIR CMAKE C_COMPILER
+set -euo pipefail
+build=$1 source=$2 cmake=$3 cc=$4
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+data=$prefix/share/kesinfo/data
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
+    { cat "$work/install.log"; fail "cmake --install"; }
+
+pc=$(find "$prefix" -name kesinfo.pc)
+[ -n "$pc" ] || fail "no kesinfo.pc installed"
+libdir=$(dirname "$(dirname "$pc")")
+for file in include/kesinfo.h include/kesinfo_export.h include/kesinfo_utilities.h \
+    include/kesinfo_catalogue.hpp bin/kesinfo share/man/man1/kesinfo.1 \
+    share/kesinfo/data/common/product.xml; do
+    [ -e "$prefix/$file" ] || fail "$file not installed"
+done
+for file in kesinfoConfig.cmake kesinfoConfigVersion.cmake kesinfoTargets.cmake; do
+    [ -e "$libdir/cmake/kesinfo/$file" ] || fail "$file not installed"
+done
+# The SONAME chain: the development link, the SONAME link, the library.
+[ "$(readlink "$libdir/libkesinfo.so")" = libkesinfo.so.1 ] || fail "libkesinfo.so link"
+[ -L "$libdir/libkesinfo.so.1" ] && [ -f "$(readlink -f "$libdir/libkesinfo.so.1")" ] ||
+    fail "libkesinfo.so.1 link"
+
+expect_line() { # expect_line FILE PATTERN WHAT
+    grep -qx -- "$2" "$1" || { cat "$1"; fail "$3: no line matching '$2'"; }
+}
+
+# The CMake package.
+"$cmake" -S "$here/consumer" -B "$work/cmake-consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "find_package(kesinfo)"; }
+"$cmake" --build "$work/cmake-consumer" >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; fail "building the CMake consumer"; }
+env -u KESDATAROOT "$work/cmake-consumer/consumer" >"$work/cmake.out"
+expect_line "$work/cmake.out" 'chl_ocx .*' "CMake consumer"
+expect_line "$work/cmake.out" '[1-9][0-9]* entries' "CMake consumer"
+
+# pkg-config, the example program as a new user builds it.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+[ "$(pkg-config --modversion kesinfo)" = "$(sed -n 's/^Version: //p' "$pc")" ] ||
+    fail "pkg-config --modversion"
+[ "$(readlink -f "$(pkg-config --variable=datadir kesinfo)")" = "$(readlink -f "$data")" ] ||
+    fail "pkg-config datadir names $(pkg-config --variable=datadir kesinfo)"
+# shellcheck disable=SC2046
+"$cc" -std=c11 -Wall -Wextra -Werror "$source/examples/product_lookup.c" -o "$work/product_lookup" \
+    $(pkg-config --cflags --libs kesinfo) || fail "cc \$(pkg-config --cflags --libs kesinfo)"
+KESDATAROOT=$(pkg-config --variable=datadir kesinfo) LD_LIBRARY_PATH=$libdir \
+    "$work/product_lookup" chl_ocx MODISA >"$work/example.out"
+expect_line "$work/example.out" 'fullProductName=chl_ocx' "example program"
+expect_line "$work/example.out" 'MODISA bands (nm): [0-9 ]*' "example program"
+
+# The installed tool finds its library and, without a data root, the installed data.
+env -u KESDATAROOT "$prefix/bin/kesinfo" product chl_ocx --sensor MODISA \
+    >"$work/tool.out" 2>"$work/tool.err" || { cat "$work/tool.err"; fail "installed kesinfo"; }
+expect_line "$work/tool.err" "kesinfo: using the bundled sample data root $data" "installed kesinfo"
+expect_line "$work/tool.out" 'fullProductName=chl_ocx' "installed kesinfo"
+echo "installed into $prefix and consumed through CMake and pkg-config"

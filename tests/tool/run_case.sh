@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Runs the kesinfo tool for one test case and compares what it did with what
+# the case expects. A case is a directory under tests/tool/cases/ holding
+#   cmd     the tool's arguments, one per line
+#   stdout  the expected standard output
+#   stderr  the expected standard error (must be empty when absent)
+#   status  the expected exit status (0 when absent)
+#   env     optional: "NAME=VALUE" lines to set, "unset NAME" lines to remove
+# KESDATAROOT names the sample data root unless env says otherwise. In every
+# file @DATA@ stands for the sample data root and @FIXTURES@ for the fixture
+# roots; in expected output @ANY@ matches any text within a line (for the
+# library's source locations). With --json among the arguments, an answer
+# must also parse as JSON.
+#
+# usage: run_case.sh TOOL CASE_DIR JSON_CHECK DATA_ROOT FIXTURES_DIR
+set -uo pipefail
+tool=$1 case_dir=$2 json_check=$3 data=$4 fixtures=$5
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+substitute() {
+    local text=$1
+    text=${text//@DATA@/$data}
+    text=${text//@FIXTURES@/$fixtures}
+    printf '%s' "$text"
+}
+
+# The expected file with its placeholders replaced, trailing newlines kept.
+expected_file() {
+    local file=$1 out=$2 text=""
+    if [ -f "$file" ]; then
+        text=$(cat "$file"; printf x)
+        text=${text%x}
+    fi
+    substitute "$text" >"$out"
+}
+
+# Line by line, each expected line a glob pattern in which only @ANY@ is special.
+match_lines() {
+    local expected=$1 actual=$2 i pattern
+    local -a want got
+    mapfile -t want <"$expected"
+    mapfile -t got <"$actual"
+    [ ${#want[@]} -eq ${#got[@]} ] || return 1
+    for i in "${!want[@]}"; do
+        pattern=$(printf '%s' "${want[$i]}" | sed 's/[][\\*?]/\\&/g')
+        pattern=${pattern//@ANY@/*}
+        # shellcheck disable=SC2053
+        [[ ${got[$i]} == $pattern ]] || return 1
+    done
+}
+
+compare() {
+    local name=$1 expected=$2 actual=$3
+    if grep -q '@ANY@' "$expected"; then
+        match_lines "$expected" "$actual" && return 0
+    else
+        cmp -s "$expected" "$actual" && return 0
+    fi
+    echo "--- $name differs (expected, then actual):"
+    diff -u "$expected" "$actual" | tail -n +3
+    failed=1
+}
+
+args=()
+while IFS= read -r line || [ -n "$line" ]; do
+    args+=("$(substitute "$line")")
+done <"$case_dir/cmd"
+
+unset KESDATAROOT
+export KESDATAROOT=$data
+if [ -f "$case_dir/env" ]; then
+    while IFS= read -r line || [ -n "$line" ]; do
+        line=$(substitute "$line")
+        case $line in
+            "") ;;
+            "unset "*) unset "${line#unset }" ;;
+            *=*) export "${line%%=*}=${line#*=}" ;;
+            *) echo "bad env line: $line"; exit 2 ;;
+        esac
+    done <"$case_dir/env"
+fi
+
+"$tool" "${args[@]}" >"$work/stdout" 2>"$work/stderr"
+status=$?
+
+want_status=0
+[ -f "$case_dir/status" ] && want_status=$(tr -d '[:space:]' <"$case_dir/status")
+if [ "$status" != "$want_status" ]; then
+    echo "--- exit status $status, expected $want_status"
+    failed=1
+fi
+
+expected_file "$case_dir/stdout" "$work/want_stdout"
+expected_file "$case_dir/stderr" "$work/want_stderr"
+compare stdout "$work/want_stdout" "$work/stdout"
+compare stderr "$work/want_stderr" "$work/stderr"
+
+if [ "$status" = 0 ] && printf '%s\n' "${args[@]}" | grep -qx -- --json; then
+    if ! "$json_check" <"$work/stdout"; then
+        echo "--- standard output is not valid JSON"
+        failed=1
+    fi
+fi
+
+if [ $failed -ne 0 ]; then
+    echo "--- case $(basename "$case_dir"): kesinfo ${args[*]}"
+    echo "--- stderr was:"
+    cat "$work/stderr"
+fi
+exit $failed
