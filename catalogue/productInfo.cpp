@@ -2,6 +2,7 @@
 // that merge a product element and one of its algorithm elements into one
 // record, the walk over every entry, and the lookup of an entry by its full
 // product name. All catalogue state is private to this unit.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -44,24 +45,45 @@ void store(char** field, char* text) {
     *field = text;
 }
 
+// Makes room for a string of `length` characters in *field. The field's block
+// is kept when it is long enough: the header readers run for every entry that
+// a walk or lookup passes, and reusing the blocks spares each entry several
+// allocations and releases. The old text stays in place.
+char* reserve(char** field, std::size_t length) {
+    if (*field == nullptr || std::strlen(*field) < length)
+        store(field, static_cast<char*>(allocateMemory(length + 1, "productInfo string")));
+    (*field)[length] = '\0';
+    return *field;
+}
+
 void storeCopy(char** field, const char* text) {
-    store(field, duplicate(text));
+    std::size_t length = std::strlen(text);
+    std::memmove(reserve(field, length), text, length);
 }
 
+bool isWhiteSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// Stores `text` trimmed as trimBlanks trims it; most catalogue texts have no
+// white space at their ends, and those skip the trimming pass.
 void storeTrimmed(char** field, const char* text) {
-    store(field, trimBlanksDup(text));
+    std::size_t length = std::strlen(text);
+    char* copy = reserve(field, length);
+    std::memmove(copy, text, length);
+    if (length > 0 && (isWhiteSpace(copy[0]) || isWhiteSpace(copy[length - 1])))
+        trimBlanks(copy);
 }
 
-// New heap string `first` followed by `second`. Composed at its exact size, so
-// a name of any length gives its full default prefix or suffix: nothing is cut
-// and no fixed buffer can overflow.
-char* joined(const char* first, const char* second) {
+// Stores `first` followed by `second`, composed at its full length: a name of
+// any length gives its whole default prefix or suffix, and no fixed buffer can
+// be overrun.
+void storeJoined(char** field, const char* first, const char* second) {
     std::size_t firstLength = std::strlen(first);
     std::size_t secondLength = std::strlen(second);
-    auto* text = static_cast<char*>(allocateMemory(firstLength + secondLength + 1, "name"));
-    std::memcpy(text, first, firstLength);
-    std::memcpy(text + firstLength, second, secondLength);
-    return text;
+    char* text = reserve(field, firstLength + secondLength);
+    std::memmove(text, first, firstLength);
+    std::memmove(text + firstLength, second, secondLength);
 }
 
 bool isNone(const char* designator) {
@@ -164,10 +186,13 @@ AlgorithmHeaderNodes findAlgorithmHeaderNodes(pugi::xml_node algorithm) {
     AlgorithmHeaderNodes nodes;
     for (pugi::xml_node child = algorithm.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
-        pugi::xml_node* slot = std::strcmp(name, "paramDesignator") == 0 ? &nodes.paramDesignator
-                               : std::strcmp(name, "prefix") == 0        ? &nodes.prefix
-                               : std::strcmp(name, "suffix") == 0        ? &nodes.suffix
-                                                                         : nullptr;
+        pugi::xml_node* slot = nullptr;
+        if (name[0] == 'p')
+            slot = std::strcmp(name, "paramDesignator") == 0 ? &nodes.paramDesignator
+                   : std::strcmp(name, "prefix") == 0        ? &nodes.prefix
+                                                             : nullptr;
+        else if (name[0] == 's' && std::strcmp(name, "suffix") == 0)
+            slot = &nodes.suffix;
         if (slot != nullptr && !*slot)
             *slot = child;
     }
@@ -350,19 +375,22 @@ void readProduct(int wave) {
 }
 
 void readAlgorithmHeader() {
-    copyProductInfoHeader(algorithmInfo, productInfo);
+    storeCopy(&algorithmInfo->productName, productInfo->productName);
+    storeCopy(&algorithmInfo->paramDesignator, productInfo->paramDesignator);
+    algorithmInfo->paramWaveMin = productInfo->paramWaveMin;
+    algorithmInfo->paramWaveMax = productInfo->paramWaveMax;
     AlgorithmHeaderNodes nodes = findAlgorithmHeaderNodes(algorithmNode);
     storeTrimmed(&algorithmInfo->algorithmName, algorithmNode.attribute("name").value());
     applyParamDesignators(algorithmInfo, nodes.paramDesignator);
     if (nodes.prefix)
         storeTrimmed(&algorithmInfo->prefix, nodes.prefix.child_value());
     else
-        store(&algorithmInfo->prefix, joined(algorithmInfo->productName,
-                                             isNone(algorithmInfo->paramDesignator) ? "" : "_"));
+        storeJoined(&algorithmInfo->prefix, algorithmInfo->productName,
+                    isNone(algorithmInfo->paramDesignator) ? "" : "_");
     if (nodes.suffix)
         storeTrimmed(&algorithmInfo->suffix, nodes.suffix.child_value());
     else if (algorithmInfo->algorithmName[0] != '\0')
-        store(&algorithmInfo->suffix, joined("_", algorithmInfo->algorithmName));
+        storeJoined(&algorithmInfo->suffix, "_", algorithmInfo->algorithmName);
     else
         storeCopy(&algorithmInfo->suffix, "");
 }
