@@ -4,11 +4,15 @@
 //
 // The file is read in one stream: a first pass up to the "Nbands" line, then a
 // second pass over the rest that stores each per-band value. Each line of the
-// second pass is handled in constant time: its key is split once into a name
-// and a band number, and the band is looked up in an index of the current
-// rounded wavelengths instead of trying every key pattern for every band.
+// second pass costs the same whatever the band count: its key is split once
+// into a name and a band number, and the band is looked up in an index of the
+// current rounded wavelengths instead of trying every key pattern for every
+// band, with the same outcome.
 #include <algorithm>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +137,8 @@ struct LoadBlock {
     LoadBlock* previous;
 };
 
-// The process-wide state of the query.
+// The process-wide state of the query: one function-local static, which the
+// query and the reset for tests share.
 struct SensorInfoState {
     int sensorID_s = kNoSensor;
     int nbands = 0;
@@ -157,17 +162,71 @@ struct LoadedSensor {
     LoadBlock* block;
 };
 
-// A load that fails before its band count was read leaves the state as it
-// was; one that fails after it forgets the recorded sensor.
+// A load builds the new sensor aside and hands it over only when it succeeds,
+// so a failed load never leaves a null array or one shorter than the counts.
+// One that fails before its band count was read leaves the state as it was;
+// one that fails after it (a count below 1, an allocation failure) also
+// forgets the recorded sensor, so that the next query loads afresh.
 enum class LoadStatus { loaded, failedBeforeCount, failedAfterCount };
 
 bool isWhite(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Splits `line` at `equals`, its first "=".
+kesinfo::LineParts splitAt(const char* line, const char* equals) {
+    const char* keyBegin = line;
+    while (isWhite(*keyBegin))
+        ++keyBegin;
+    const char* keyEnd = equals;
+    while (keyEnd > keyBegin && isWhite(keyEnd[-1]))
+        --keyEnd;
+    const char* valueBegin = equals + 1;
+    while (isWhite(*valueBegin))
+        ++valueBegin;
+    const char* valueEnd = valueBegin;
+    while (*valueEnd != '\0' && !isWhite(*valueEnd))
+        ++valueEnd;
+    return {std::string_view(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin)),
+            std::string_view(valueBegin, static_cast<std::size_t>(valueEnd - valueBegin))};
+}
+
+// A value word as the C library's atof converts it. std::from_chars rounds as
+// correctly as strtod and is much faster; its result is taken only when the
+// locale's decimal point is "." (from_chars ignores the locale) and when it
+// succeeds on the whole word. Everything else (a leading "+", hexadecimal
+// words, trailing text, values out of range) goes to atof itself.
+double valueOf(std::string_view word, bool decimalPointIsDot) {
+    if (decimalPointIsDot) {
+        double value = 0;
+        const char* end = word.data() + word.size();
+        auto [stop, error] = std::from_chars(word.data(), end, value);
+        if (error == std::errc() && stop == end)
+            return value;
+    }
+    // The word ends at white space or at the end of the text, where atof
+    // stops as well, so it can be read in place.
+    return std::atof(word.data());
+}
+
+bool decimalPointIsDot() {
+    return std::strcmp(std::localeconv()->decimal_point, ".") == 0;
+}
+
+// FNV-1a over the few characters of a key name.
+struct NameHash {
+    std::size_t operator()(std::string_view name) const {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (char c : name)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<std::size_t>(hash);
+    }
+};
+
 const PerBandKey* findPerBandKey(std::string_view name) {
-    static const std::unordered_map<std::string_view, const PerBandKey*> byName = [] {
-        std::unordered_map<std::string_view, const PerBandKey*> map;
+    using ByName = std::unordered_map<std::string_view, const PerBandKey*, NameHash>;
+    static const ByName byName = [] {
+        ByName map;
         for (const PerBandKey& key : perBandKeys)
             map.emplace(key.key, &key);
         return map;
@@ -192,42 +251,43 @@ int roundedWavelength(float wavelength) {
 
 // The bands that hold each rounded wavelength, kept up to date while Lambda
 // lines change `iwave`, so that the lowest band holding a wavelength is found
-// in constant time. Bands that no Lambda line has set yet still hold 0; they
-// are tracked by the lowest of them alone.
+// without a scan. Bands that no Lambda line has assigned yet still hold 0;
+// they are tracked by the lowest of them alone.
 struct WavelengthIndex {
-    std::vector<bool> set;
-    int firstUnset = 0;
-    std::unordered_map<int, std::set<int>> setBandsAt;
+    std::vector<bool> assigned;
+    int firstUnassigned = 0;
+    std::unordered_map<int, std::set<int>> assignedBandsAt;
 };
 
 void initIndex(WavelengthIndex* index, int bands) {
-    index->set.assign(static_cast<std::size_t>(bands), false);
+    index->assigned.assign(static_cast<std::size_t>(bands), false);
 }
 
 // The lowest band whose `iwave` is `wavelength`, or `bands` when none is.
 int lowestBandAt(const WavelengthIndex& index, int bands, int wavelength) {
     int lowest = bands;
     if (wavelength == 0)
-        lowest = index.firstUnset;
-    auto found = index.setBandsAt.find(wavelength);
-    if (found != index.setBandsAt.end())
+        lowest = index.firstUnassigned;
+    auto found = index.assignedBandsAt.find(wavelength);
+    if (found != index.assignedBandsAt.end())
         lowest = std::min(lowest, *found->second.begin());
     return lowest;
 }
 
 void setWavelength(WavelengthIndex* index, int bands, int* iwave, int band, int wavelength) {
     std::size_t at = static_cast<std::size_t>(band);
-    if (index->set[at]) {
-        auto old = index->setBandsAt.find(iwave[band]);
+    if (index->assigned[at]) {
+        auto old = index->assignedBandsAt.find(iwave[band]);
         old->second.erase(band);
         if (old->second.empty())
-            index->setBandsAt.erase(old);
+            index->assignedBandsAt.erase(old);
     } else {
-        index->set[at] = true;
-        while (index->firstUnset < bands && index->set[static_cast<std::size_t>(index->firstUnset)])
-            ++index->firstUnset;
+        index->assigned[at] = true;
+        while (index->firstUnassigned < bands &&
+               index->assigned[static_cast<std::size_t>(index->firstUnassigned)])
+            ++index->firstUnassigned;
     }
-    index->setBandsAt[wavelength].insert(band);
+    index->assignedBandsAt[wavelength].insert(band);
     iwave[band] = wavelength;
 }
 
@@ -246,6 +306,7 @@ int bandForKey(const WavelengthIndex& index, int bands, int limit, int n) {
 void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
     WavelengthIndex index;
     initIndex(&index, bands);
+    const bool dot = decimalPointIsDot();
     char piece[kLineSize];
     while (std::fgets(piece, kLineSize, file) != nullptr) {
         kesinfo::LineParts parts;
@@ -263,7 +324,7 @@ void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
         if (name == "Lambda") {
             // Lambda keys take band numbers only.
             if (n >= 1 && n <= limit) {
-                float wavelength = static_cast<float>(std::atof(parts.value.data()));
+                float wavelength = static_cast<float>(valueOf(parts.value, dot));
                 arrays->fwave[n - 1] = wavelength;
                 setWavelength(&index, bands, arrays->iwave, n - 1, roundedWavelength(wavelength));
             }
@@ -274,7 +335,7 @@ void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
             continue;
         int band = bandForKey(index, bands, limit, n);
         if (band >= 0)
-            (arrays->*(key->array))[band] = static_cast<float>(std::atof(parts.value.data()));
+            (arrays->*(key->array))[band] = static_cast<float>(valueOf(parts.value, dot));
     }
 }
 
@@ -493,28 +554,16 @@ namespace kesinfo {
 
 LineParts splitLine(const char* line) {
     const char* equals = std::strchr(line, '=');
-    if (equals == nullptr)
-        return {};
-    const char* keyBegin = line;
-    while (isWhite(*keyBegin))
-        ++keyBegin;
-    const char* keyEnd = equals;
-    while (keyEnd > keyBegin && isWhite(keyEnd[-1]))
-        --keyEnd;
-    const char* valueBegin = equals + 1;
-    while (isWhite(*valueBegin))
-        ++valueBegin;
-    const char* valueEnd = valueBegin;
-    while (*valueEnd != '\0' && !isWhite(*valueEnd))
-        ++valueEnd;
-    return {std::string_view(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin)),
-            std::string_view(valueBegin, static_cast<std::size_t>(valueEnd - valueBegin))};
+    return equals != nullptr ? splitAt(line, equals) : LineParts{};
 }
 
 bool splitPiece(const char* piece, LineParts* parts) {
-    if (piece[0] == '#' || piece[0] == '\n' || std::strchr(piece, '=') == nullptr)
+    if (piece[0] == '#' || piece[0] == '\n')
         return false;
-    *parts = splitLine(piece);
+    const char* equals = std::strchr(piece, '=');
+    if (equals == nullptr)
+        return false;
+    *parts = splitAt(piece, equals);
     return true;
 }
 

@@ -361,6 +361,28 @@ TEST_F(SensorInfo, KeysMustBeSpelledExactly) {
     }
 }
 
+// Values are what atof makes of the value word, narrowed to single precision,
+// whichever way the loader converts them.
+TEST_F(SensorInfo, ValuesConvertAsAtofDoes) {
+    const char* words[] = {
+        "171.18", "1.234560e-03", "-2.5E+02", "+5",    "-.5",       "5.",    "00012",
+        "-0",     "1e",           "1.5e+",    "0x1p3", "-0X1.8p1",  "1e400", "-1e400",
+        "1e-400", "4.9e-324",     "1e39",     "inf",   "-Infinity", "12abc", "abc",
+        "1,5",    "0.1e1x",       ".",        "-",     "nan",       "1e-45", "3.4028235e38",
+    };
+    for (const char* word : words) {
+        writeInfo("seawifs", std::string("Nbands = 1\nF0(1) = ") + word + " trailing\n");
+        kesinfo::resetSensorInfoState();
+        float* fo = pointerOf<float>(kSeaWiFS, "Fobar");
+        ASSERT_NE(fo, nullptr) << word;
+        float expected = static_cast<float>(std::atof(word));
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(fo[0])) << word;
+        else
+            EXPECT_EQ(fo[0], expected) << word;
+    }
+}
+
 TEST_F(SensorInfo, NbandsValueIsTheLeadingIntegerOfItsWord) {
     struct Case {
         const char* line;

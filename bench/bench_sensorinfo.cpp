@@ -1,0 +1,158 @@
+// Loading sensor characteristics files of 8, 64 and 290 bands, against a floor
+// that only reads the same file in pieces and splits its lines. Both report
+// the time per line ("per_line", in seconds): the load should stay within 3x
+// of the floor and take the same time per line at every band count.
+//
+// Every load allocates a new set of arrays that is never released (callers may
+// keep pointers into them), so the iteration counts are fixed to about three
+// million lines per benchmark: some 13 MB of arrays each, whatever the size.
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../sensor/sensorInfoLine.h"
+#include "kesinfo.h"
+#include "kesinfo_internal.h"
+
+namespace {
+
+constexpr long kLinesPerBenchmark = 3000000;
+
+const char* const kPerBandKeys[] = {
+    "F0",      "Tau_r",   "k_oz",    "t_co2",   "k_no2",   "a_h2o",   "b_h2o",   "c_h2o",
+    "d_h2o",   "e_h2o",   "f_h2o",   "g_h2o",   "awhite",  "aw",      "bbw",     "wed",
+    "waph",    "ooblw01", "ooblw02", "ooblw03", "oobwv01", "oobwv02", "oobwv03", "oobwv04",
+    "oobwv05", "oobwv06", "oobwv07", "oobwv08", "oobwv09", "oobwv10", "oobwv11", "oobwv12",
+};
+
+// One generated file: which sensor reads it, where it is, how many lines.
+struct Generated {
+    int sensorId;
+    std::string path;
+    long lines;
+};
+
+// A data root of generated files, removed at exit. Each band has its Lambda
+// line and the 32 per-band keys, half of them written with the band number and
+// half with the band's wavelength; the last two bands are infrared.
+class GeneratedRoot {
+  public:
+    GeneratedRoot() {
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "kesinfo bench XXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        root_ = templ;
+        setenv("KESDATAROOT", root_.c_str(), 1);
+    }
+    ~GeneratedRoot() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    // Sensors 0, 1 and 2 have no subsensor directory: one open per load.
+    Generated forBands(int bands) const {
+        int sensorId = bands == 8 ? 0 : bands == 64 ? 1 : 2;
+        std::filesystem::path dir = std::filesystem::path(root_) / sensorId2SensorDir(sensorId);
+        std::filesystem::create_directories(dir);
+        Generated file{sensorId, (dir / "kelvo_sensor_info.dat").string(), 0};
+        std::ofstream out(file.path);
+        out << "# generated characteristics of " << bands << " bands\n";
+        out << "Nbands = " << bands << "\n";
+        file.lines = 2;
+        for (int k = 1; k <= bands; ++k) {
+            double wavelength = k > bands - 2 ? 3500.0 + 250.0 * k : 340.25 + 2.5 * k;
+            long rounded = std::lround(wavelength);
+            char line[80];
+            std::snprintf(line, sizeof line, "Lambda(%d) = %.3f\n", k, wavelength);
+            out << line;
+            for (int j = 0; j < 32; ++j) {
+                long n = j % 2 == 0 ? k : rounded;
+                std::snprintf(line, sizeof line, "%s(%ld) = %.6e\n", kPerBandKeys[j], n,
+                              1.0e-3 * (k * 37 + j));
+                out << line;
+            }
+            file.lines += 33;
+        }
+        return file;
+    }
+
+  private:
+    std::string root_;
+};
+
+const GeneratedRoot& generatedRoot() {
+    static GeneratedRoot root;
+    return root;
+}
+
+void reportPerLine(benchmark::State& state, long lines) {
+    state.counters["per_line"] = benchmark::Counter(static_cast<double>(lines),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+void loadCharacteristics(benchmark::State& state) {
+    Generated file = generatedRoot().forBands(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        kesinfo::resetSensorInfoState(); // force a load every time
+        int count = rdsensorinfo(file.sensorId, 0, "Nbands", nullptr);
+        if (count < 0) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    reportPerLine(state, file.lines);
+}
+
+void readAndSplitOnly(benchmark::State& state) {
+    Generated file = generatedRoot().forBands(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(file.path.c_str(), "r");
+        if (in == nullptr) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        char piece[80];
+        std::size_t characters = 0;
+        kesinfo::LineParts parts;
+        while (std::fgets(piece, sizeof piece, in) != nullptr)
+            if (kesinfo::splitPiece(piece, &parts))
+                characters += parts.key.size() + parts.value.size();
+        std::fclose(in);
+        benchmark::DoNotOptimize(characters);
+    }
+    reportPerLine(state, file.lines);
+}
+
+// Iterations for about kLinesPerBenchmark lines: 2 + 33 lines per band.
+benchmark::IterationCount iterationsFor(int bands) {
+    return kLinesPerBenchmark / (2 + 33L * bands);
+}
+
+void registerSizes(const char* name, void (*function)(benchmark::State&)) {
+    for (int bands : {8, 64, 290})
+        benchmark::RegisterBenchmark(name, function)
+            ->Arg(bands)
+            ->Iterations(iterationsFor(bands))
+            ->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerSizes("loadCharacteristics", loadCharacteristics);
+    registerSizes("readAndSplitOnly", readAndSplitOnly);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
