@@ -1,0 +1,119 @@
+// Fuzzes the product catalogue. An input is the whole common/product.xml;
+// after a fresh start the catalogue is walked to its end, then looked up by
+// names built from what the walk returned: the full name of each entry, with
+// wavelengths of MODIS-Aqua (sensor 7, whose fixed characteristics file the
+// data root holds) for "wave" entries, and near misses. Every record the
+// catalogue hands out must have the strings it promises.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "kesinfo.h"
+#include "kesinfo_internal.h"
+
+namespace {
+
+constexpr int sensorId = 7; // MODISA: modis/aqua/kelvo_sensor_info.dat
+const int wavelengths[] = {412, 443, 469, 488, 531,  547,  555,  645,  667,
+                           678, 748, 859, 869, 1240, 2130, 3750, 11000};
+constexpr std::size_t maxNames = 48;
+
+std::string sensorFile() {
+    std::string text = "# MODIS-Aqua, as the catalogue target sees it\nNbands = 17\n";
+    int band = 1;
+    for (int wavelength : wavelengths)
+        text += "Lambda(" + std::to_string(band++) + ") = " + std::to_string(wavelength) + "\n";
+    return text;
+}
+
+// Every string field of a record the catalogue filled is set, except the
+// three that the catalogue may leave without a value.
+void checkFilled(const productInfo_str* r) {
+    const char* required[] = {r->description,   r->units,       r->palette,      r->paramDesignator,
+                              r->category,      r->dataType,    r->prefix,       r->suffix,
+                              r->algorithmName, r->productName, r->displayScale, r->titleFormat};
+    for (const char* field : required)
+        if (field == nullptr)
+            fuzz::violated("a filled record lacks a string");
+}
+
+class Names {
+  public:
+    void add(const std::string& name) {
+        if (names_.size() < maxNames)
+            names_.push_back(name);
+    }
+    bool full() const { return names_.size() >= maxNames; }
+    const std::vector<std::string>& all() const { return names_; }
+
+    // The names that denote the entry in `r`, and two that almost do.
+    void addEntry(productInfo_str* r) {
+        checkFilled(r);
+        std::string designator = r->paramDesignator;
+        if (designator == "none") {
+            add(getProductNameFull(r));
+        } else if (designator == "wave") {
+            int added = 0;
+            for (int wavelength : wavelengths)
+                if (wavelength >= r->paramWaveMin && wavelength <= r->paramWaveMax && added++ < 2)
+                    addWithParameter(r, wavelength);
+            addWithParameter(r, r->paramWaveMin - 1);
+        } else {
+            addWithParameter(r, 3);
+            addWithParameter(r, -1);
+        }
+        add(r->prefix);
+        add(std::string(r->prefix) + "4x" + r->suffix);
+    }
+
+  private:
+    void addWithParameter(productInfo_str* r, int value) {
+        int saved = r->prod_ix;
+        r->prod_ix = value;
+        add(getProductNameFull(r));
+        r->prod_ix = saved;
+    }
+    std::vector<std::string> names_;
+};
+
+void walk(productInfo_str* record, Names& names) {
+    getFirstProductInfo(record);
+    names.addEntry(record);
+    while (!names.full() && getNextProductInfo(record) == 1)
+        names.addEntry(record);
+}
+
+void lookUp(const std::string& name, productInfo_str* record) {
+    if (findProductInfo(name.c_str(), sensorId, record) != 1)
+        return;
+    checkFilled(record);
+    if (name != "chl_ocx" &&
+        std::strncmp(name.c_str(), record->prefix, std::strlen(record->prefix)))
+        fuzz::violated("a lookup found an entry whose prefix does not begin the name");
+    // A walk continues from the entry found.
+    if (getNextProductInfo(record) == 1)
+        checkFilled(record);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::initialise();
+    fuzz::writeFile("modis/aqua/kelvo_sensor_info.dat", sensorFile());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::writeFile("common/product.xml", data, size);
+    kesinfo::resetCatalogueState();
+    productInfo_str* record = allocateProductInfo();
+    Names names;
+    fuzz::guarded([&] { walk(record, names); });
+    names.add("chl_ocx");
+    for (const std::string& name : names.all())
+        fuzz::guarded([&] { lookUp(name, record); });
+    freeProductInfo(record);
+    return 0;
+}
