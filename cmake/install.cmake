@@ -57,10 +57,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_CONTACT "kesinfo maintainers <kesinfo-maintainers@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# dpkg-shlibdeps adds the C and C++ runtimes to the pugixml runtime named here.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libpugixml1v5)
+# The runtime dependencies (libpugixml1v5 and the C and C++ runtimes) come
+# from dpkg-shlibdeps, with the versions that the binaries need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_STRIP_FILES ON)
 # Compiling against the headers and pkg-config file needs pugixml's own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpugixml-dev, pkg-config")
 include(CPack)

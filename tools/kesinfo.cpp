@@ -537,7 +537,7 @@ const char* const kFooter =
 
 Exit status:
   0  answered
-  1  a fault in the data; the library's message is on standard output
+  1  a fault in the data, reported in the library's own message
   2  usage error
   3  no answer: nothing matches what was asked (message on standard error))";
 
