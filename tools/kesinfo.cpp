@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -31,8 +30,8 @@ using Json = nlohmann::ordered_json;
 
 constexpr int kAnswered = 0;
 constexpr int kFault = 1;
-constexpr int kNoAnswer = 3;
 constexpr int kUsage = 2;
+constexpr int kNoAnswer = 3;
 
 // The characteristics query's flag for the evaluation tree.
 constexpr int kEvalFlag = 0x20;
@@ -380,17 +379,13 @@ std::string namePattern(const productInfo_str& entry) {
     return text(entry.prefix) + middle + text(entry.suffix);
 }
 
-Json waveBound(int bound) {
-    return bound >= 0 ? Json(bound) : Json(nullptr);
-}
-
 Json entryJson(const productInfo_str& entry) {
     return Json{{"name", namePattern(entry)},
                 {"product", orNull(entry.productName)},
                 {"algorithm", orNull(entry.algorithmName)},
                 {"paramDesignator", orNull(entry.paramDesignator)},
-                {"paramWaveMin", waveBound(entry.paramWaveMin)},
-                {"paramWaveMax", waveBound(entry.paramWaveMax)},
+                {"paramWaveMin", entry.paramWaveMin},
+                {"paramWaveMax", entry.paramWaveMax},
                 {"units", orNull(entry.units)},
                 {"category", orNull(entry.category)},
                 {"titleFormat", orNull(entry.titleFormat)}};
