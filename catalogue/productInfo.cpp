@@ -87,7 +87,16 @@ void storeJoined(char** field, const char* first, const char* second) {
 }
 
 bool isNone(const char* designator) {
-    return std::strcmp(designator, "none") == 0;
+    return designator[0] == 'n' && std::strcmp(designator, "none") == 0;
+}
+
+// The part of `text` after `prefix`, or null when `text` does not begin with it.
+const char* afterPrefix(const char* text, const char* prefix) {
+    while (*prefix != '\0' && *prefix == *text) {
+        ++prefix;
+        ++text;
+    }
+    return *prefix == '\0' ? text : nullptr;
 }
 
 // Sets the text field from the element's child of that name, when present.
@@ -490,12 +499,10 @@ int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue) {
     if (algorithmInfo == nullptr || algorithmInfo->prefix == nullptr ||
         algorithmInfo->suffix == nullptr)
         return 0;
-    const char* prefix = algorithmInfo->prefix;
-    const char* suffix = algorithmInfo->suffix;
-    std::size_t prefixLength = std::strlen(prefix);
-    if (std::strncmp(name, prefix, prefixLength) != 0)
+    const char* rest = afterPrefix(name, algorithmInfo->prefix);
+    if (rest == nullptr)
         return 0;
-    const char* rest = name + prefixLength;
+    const char* suffix = algorithmInfo->suffix;
     if (isNone(algorithmInfo->paramDesignator)) {
         if (std::strcmp(rest, suffix) != 0)
             return 0;
