@@ -13,7 +13,6 @@
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
 
-using kesinfo::duplicate;
 using kesinfo::fault;
 
 namespace {
@@ -48,7 +47,8 @@ void store(char** field, char* text) {
 // Makes room for a string of `length` characters in *field. The field's block
 // is kept when it is long enough: the header readers run for every entry that
 // a walk or lookup passes, and reusing the blocks spares each entry several
-// allocations and releases. The old text stays in place.
+// allocations and releases. The old text stays in place; a text stored into the
+// field must therefore not lie in the field's own block.
 char* reserve(char** field, std::size_t length) {
     if (*field == nullptr || std::strlen(*field) < length)
         store(field, static_cast<char*>(allocateMemory(length + 1, "productInfo string")));
@@ -384,6 +384,8 @@ void readProduct(int wave) {
 }
 
 void readAlgorithmHeader() {
+    // The product's header, copied as copyProductInfoHeader copies it, but into
+    // the blocks that the fields already hold.
     storeCopy(&algorithmInfo->productName, productInfo->productName);
     storeCopy(&algorithmInfo->paramDesignator, productInfo->paramDesignator);
     algorithmInfo->paramWaveMin = productInfo->paramWaveMin;
