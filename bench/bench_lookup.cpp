@@ -4,79 +4,19 @@
 // lookup must stay within a small factor of the floor and grow linearly.
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <memory>
+#include <pugixml.hpp>
 #include <string>
 
+#include "bench_support.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
-#include "kesinfo_internal.h"
 
 namespace {
 
-constexpr int algorithmsPerProduct = 4;
-
-// A catalogue of `entries` entries in a temporary data root, removed at exit.
-// Products carry the usual children; every fifth is a "wave" product.
-class GeneratedCatalogue {
-  public:
-    explicit GeneratedCatalogue(int entries) {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "kesinfo bench XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        root_ = templ;
-        std::filesystem::create_directories(root_ + "/common");
-        std::ofstream out(root_ + "/common/product.xml");
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<products>\n";
-        for (int p = 0; p < entries / algorithmsPerProduct; ++p) {
-            char name[32];
-            std::snprintf(name, sizeof name, "p%05d", p);
-            out << "<product name=\"" << name << "\">\n"
-                << "  <standardName>quantity_" << p << "</standardName>\n"
-                << "  <units>m^-1</units>\n  <category>Generated</category>\n"
-                << "  <type>float</type>\n"
-                << (p % 5 == 1 ? "  <paramDesignator>visible</paramDesignator>\n" : "")
-                << "  <range><validMin>0</validMin><validMax>10</validMax></range>\n";
-            for (int a = 0; a < algorithmsPerProduct; ++a)
-                out << "  <algorithm name=\"a" << a << "\">\n"
-                    << "    <description>Product " << p << " by algorithm " << a
-                    << " at %d nm</description>\n"
-                    << "    <cat_ix>" << p % 50 << "</cat_ix>\n    <rank>1</rank>\n"
-                    << "    <reference>Generated reference</reference>\n"
-                    << "  </algorithm>\n";
-            out << "</product>\n";
-        }
-        out << "</products>\n";
-    }
-    ~GeneratedCatalogue() { std::filesystem::remove_all(root_); }
-    GeneratedCatalogue(const GeneratedCatalogue&) = delete;
-    GeneratedCatalogue& operator=(const GeneratedCatalogue&) = delete;
-
-    std::string file() const { return root_ + "/common/product.xml"; }
-
-    // Loads this catalogue in place of whatever was loaded before.
-    void load() const {
-        setenv("KESDATAROOT", root_.c_str(), 1);
-        kesinfo::resetCatalogueState();
-        initXmlFile();
-    }
-
-  private:
-    std::string root_;
-};
-
-const GeneratedCatalogue& catalogueOf(int entries) {
-    static std::map<int, std::unique_ptr<GeneratedCatalogue>> catalogues;
-    auto& catalogue = catalogues[entries];
-    if (!catalogue)
-        catalogue = std::make_unique<GeneratedCatalogue>(entries);
-    return *catalogue;
-}
+using kesbench::algorithmsPerProduct;
+using kesbench::catalogueOf;
+using kesbench::reportPerEntry;
 
 // The full name of the last entry: the last product has the designator "none".
 std::string lastEntryName(int entries) {
@@ -92,13 +32,6 @@ bool denotes(const char* name, pugi::xml_node product, pugi::xml_node algorithm)
     std::size_t length = std::strlen(productName);
     return std::strncmp(name, productName, length) == 0 && name[length] == '_' &&
            std::strcmp(name + length + 1, algorithm.attribute("name").value()) == 0;
-}
-
-void reportPerEntry(benchmark::State& state) {
-    state.SetComplexityN(state.range(0));
-    state.counters["per_entry"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
 }
 
 void BM_Lookup(benchmark::State& state) {

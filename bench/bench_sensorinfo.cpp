@@ -15,6 +15,7 @@
 #include <string>
 
 #include "../sensor/sensorInfoLine.h"
+#include "bench_support.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 
@@ -41,23 +42,13 @@ struct Generated {
 // half with the band's wavelength; the last two bands are infrared.
 class GeneratedRoot {
   public:
-    GeneratedRoot() {
-        std::string templ =
-            (std::filesystem::temp_directory_path() / "kesinfo bench XXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        root_ = templ;
-        setenv("KESDATAROOT", root_.c_str(), 1);
-    }
-    ~GeneratedRoot() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    GeneratedRoot() { setenv("KESDATAROOT", root_.path().c_str(), 1); }
 
     // Sensors 0, 1 and 2 have no subsensor directory: one open per load.
     Generated forBands(int bands) const {
         int sensorId = bands == 8 ? 0 : bands == 64 ? 1 : 2;
-        std::filesystem::path dir = std::filesystem::path(root_) / sensorId2SensorDir(sensorId);
+        std::filesystem::path dir =
+            std::filesystem::path(root_.path()) / sensorId2SensorDir(sensorId);
         std::filesystem::create_directories(dir);
         Generated file{sensorId, (dir / "kelvo_sensor_info.dat").string(), 0};
         std::ofstream out(file.path);
@@ -82,7 +73,7 @@ class GeneratedRoot {
     }
 
   private:
-    std::string root_;
+    kesbench::TempDirectory root_;
 };
 
 const GeneratedRoot& generatedRoot() {

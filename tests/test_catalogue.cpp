@@ -2,6 +2,7 @@
 // over small catalogues written into temporary data roots.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <pugixml.hpp>
@@ -9,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue_fixtures.h"
 #include "child_process.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
 #include "test_support.h"
+#include "xml_fixtures.h"
 
 namespace {
 
@@ -85,39 +88,11 @@ void expectFields(const Fields& fields, const Expected& expected, const std::str
     }
 }
 
-struct Record {
-    productInfo_str* info = allocateProductInfo();
-    Record() = default;
-    Record(const Record&) = delete;
-    Record& operator=(const Record&) = delete;
-    ~Record() { freeProductInfo(info); }
-};
-
-// Replaces "<source file> Line <n>" with "{src}" so that messages compare
-// exactly except for the line number.
-std::string withSourcePlaceholder(std::string out) {
-    const std::string source = KESINFO_SOURCE_DIR "/catalogue/productInfo.cpp Line ";
-    for (std::size_t at = 0; (at = out.find(source, at)) != std::string::npos;) {
-        std::size_t end = at + source.size();
-        while (end < out.size() && out[end] >= '0' && out[end] <= '9')
-            ++end;
-        out.replace(at, end - at, "{src}");
-    }
-    return out;
-}
-
 // Each test starts from an unloaded catalogue in a data root of its own.
-class Catalogue : public ::testing::Test {
+class Catalogue : public CatalogueRootTest {
   protected:
     void SetUp() override { kesinfo::resetCatalogueState(); }
     void TearDown() override { kesinfo::resetCatalogueState(); }
-
-    void install(const std::string& xml) {
-        root.write("common/product.xml", xml);
-        root.activate();
-    }
-
-    std::string path() const { return root.path() + "/common/product.xml"; }
 
     // Every entry of a whole walk, in order.
     static std::vector<Fields> walk() {
@@ -141,8 +116,6 @@ class Catalogue : public ::testing::Test {
         EXPECT_EQ(withSourcePlaceholder(r.out), message) << label;
         EXPECT_EQ(r.err, "") << label;
     }
-
-    TempDataRoot root;
 };
 
 struct EntryCase {
@@ -561,21 +534,15 @@ TEST_F(Catalogue, EntryAndWalkFaultsEndTheProcess) {
     }
 }
 
-// The message that pugixml gives for loading `file`.
-std::string loadError(const std::string& file) {
-    pugi::xml_document doc;
-    return doc.load_file(file.c_str()).description();
-}
-
 TEST_F(Catalogue, LoadingFaultsEndTheProcess) {
     root.activate();
     std::string missing =
-        "{src}: could not open product XML file = {path}\n    " + loadError(path());
+        "{src}: could not open product XML file = {path}\n    " + loadFailure(path());
     expectFault([] { getFirstProductInfo(nullptr); }, missing, "no catalogue file");
 
     install("<products><product name=\"a\"></products>\n");
     std::string malformed =
-        "{src}: could not open product XML file = {path}\n    " + loadError(path());
+        "{src}: could not open product XML file = {path}\n    " + loadFailure(path());
     EXPECT_NE(malformed, missing);
     expectFault([] { initXmlFile(); }, malformed, "malformed catalogue");
 
@@ -597,7 +564,7 @@ TEST_F(Catalogue, ADataRootTooLongForThePathIsRefused) {
     ChildResult r = runInChild([] { initXmlFile(); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(withSourcePlaceholder(r.out), "{src}: could not open product XML file = " + fullPath +
-                                                "\n    " + loadError(fullPath));
+                                                "\n    " + loadFailure(fullPath));
 
     setenv("KESDATAROOT", (longest + "r").c_str(), 1);
     r = runInChild([] { getFirstProductInfo(nullptr); });

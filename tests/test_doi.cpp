@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <malloc.h>
-#include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "test_support.h"
+#include "xml_fixtures.h"
 
 namespace {
 
@@ -129,44 +129,19 @@ void expectDois(const DoiCase* cases, std::size_t count) {
         const DoiCase& c = cases[i];
         SCOPED_TRACE(describe(c));
         root.write(doiPath, c.table);
-        const char* doi = getDOI(c.platform, c.sensor, c.level, c.suite, c.version);
-        if (c.expected == nullptr)
-            EXPECT_EQ(doi, nullptr) << doi;
-        else if (doi == nullptr)
-            ADD_FAILURE() << "null, expected " << c.expected;
-        else
-            EXPECT_STREQ(doi, c.expected);
+        expectText(getDOI(c.platform, c.sensor, c.level, c.suite, c.version), c.expected);
     }
 }
 
-// The message with its "-E- <source>.cpp Line <n>: " head replaced by
-// "-E- @: ", so that the rest compares byte for byte; other text unchanged.
-std::string withoutLocation(const std::string& message) {
-    const std::string head = "-E- ", mark = ".cpp Line ";
-    std::size_t at = message.find(mark);
-    if (message.compare(0, head.size(), head) != 0 || at == std::string::npos || at == head.size())
-        return message;
-    std::size_t digits = at + mark.size(), end = digits;
-    while (end < message.size() && message[end] >= '0' && message[end] <= '9')
-        ++end;
-    if (end == digits || message.compare(end, 2, ": ") != 0)
-        return message;
-    return "-E- @: " + message.substr(end + 2);
-}
-
-std::string loadFailure(const std::string& path) {
-    pugi::xml_document document;
-    return document.load_file(path.c_str()).description();
-}
-
-struct FaultThrown {};
-[[noreturn]] void throwAtFault(int) {
-    throw FaultThrown();
-}
-
-std::size_t heapInUse() {
-    return mallinfo2().uordblks;
-}
+// Each test reads the main table from a data root of its own.
+class DoiResult : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root.write(doiPath, mainTable);
+        root.activate();
+    }
+    TempDataRoot root;
+};
 
 } // namespace
 
@@ -278,10 +253,7 @@ TEST(DoiLookup, LeavesTheCallersStringsAlone) {
     EXPECT_STREQ(version, "1.0");
 }
 
-TEST(DoiResult, NullResultLeavesThePreviousDoi) {
-    TempDataRoot root;
-    root.write(doiPath, mainTable);
-    root.activate();
+TEST_F(DoiResult, NullResultLeavesThePreviousDoi) {
     const char* first = getDOI("aqua", "modis", "l2", "xyz", "1");
     ASSERT_STREQ(first, "10.1000/AQUA/MODIS/L2/XYZ/1");
     EXPECT_EQ(getDOI("aqua", "modis", "l2", "xyz", "9"), nullptr);
@@ -292,10 +264,7 @@ TEST(DoiResult, NullResultLeavesThePreviousDoi) {
 
 // A fault hook that throws lets the call end early without ending the process:
 // the DOI of the call before is still in place.
-TEST(DoiResult, FaultLeavesThePreviousDoi) {
-    TempDataRoot root;
-    root.write(doiPath, mainTable);
-    root.activate();
+TEST_F(DoiResult, FaultLeavesThePreviousDoi) {
     ChildResult child = runInChild([&] {
         const char* first = getDOI("aqua", "modis", "l2", "xyz", "1");
         root.write(doiPath, "<EID name=\"10.2\">");
@@ -316,12 +285,7 @@ TEST(DoiResult, FaultLeavesThePreviousDoi) {
 TEST(DoiFault, EndsTheProcessWithTheMessage) {
     TempDataRoot root;
     std::string path = root.path() + "/" + doiPath;
-    struct FaultCase {
-        const char* what;
-        const char* table; // null: no file
-        std::string message;
-    };
-    const FaultCase cases[] = {
+    const std::vector<LoadFault> cases = {
         {"missing file", nullptr, "-E- @: Can not load " + path + ".  "},
         {"malformed file", "<EID name=\"10.1\"><platform name=\"AQUA\"></EID>",
          "-E- @: Can not load " + path + ".  "},
@@ -332,20 +296,7 @@ TEST(DoiFault, EndsTheProcessWithTheMessage) {
         {"EID below the top level", "<root><EID name=\"10.1\"/></root>",
          "-E- @: could not find EID tag in XML file = " + path + "\n"},
     };
-    root.activate();
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(path);
-        if (c.table != nullptr)
-            root.write(doiPath, c.table);
-        std::string expected = c.message;
-        if (expected.back() != '\n') // a load failure ends in the parser's own words
-            expected += loadFailure(path) + "\n";
-        ChildResult child = runInChild([] { getDOI("aqua", "modis", "l2", "xyz", "1"); });
-        EXPECT_EQ(child.status, 1);
-        EXPECT_EQ(withoutLocation(child.out), expected);
-        EXPECT_EQ(child.err, "");
-    }
+    expectLoadFaults(root, doiPath, cases, [] { getDOI("aqua", "modis", "l2", "xyz", "1"); });
 }
 
 TEST(DoiFault, UnsetDataRoot) {
@@ -380,19 +331,12 @@ TEST(DoiFault, TheRootIsUsedUnchanged) {
 // Every call loads and releases its own document: many calls leave the heap
 // as they found it (checked here in plain builds, by LeakSanitizer at exit in
 // sanitizer builds, where the allocator statistics stay flat anyway).
-TEST(DoiResult, ManyCallsLeakNothing) {
-    TempDataRoot root;
-    root.write(doiPath, mainTable);
-    root.activate();
-    auto calls = [] {
+TEST_F(DoiResult, ManyCallsLeakNothing) {
+    expectHeapSteady([] {
         for (int i = 0; i < 500; ++i) {
             getDOI("aqua", "modis", "l2", "xyz", "1");
             getDOI("aqua", "modis", "l3", "chl", "1");
             getDOI("aqua", "modis", "l2", "xyz", "9");
         }
-    };
-    calls();
-    std::size_t before = heapInUse();
-    calls();
-    EXPECT_LE(heapInUse(), before + 16 * 1024);
+    });
 }

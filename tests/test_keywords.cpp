@@ -3,16 +3,15 @@
 // and the faults.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "test_support.h"
+#include "xml_fixtures.h"
 
 namespace {
 
@@ -51,35 +50,6 @@ const char* const keywordTable = R"(<?xml version="1.0" encoding="UTF-8"?>
 </GCMDKeywords>
 )";
 
-// The message with its "-E- <source>.cpp Line <n>: " head replaced by
-// "-E- @: ", so that the rest compares byte for byte; other text unchanged.
-std::string withoutLocation(const std::string& message) {
-    const std::string head = "-E- ", mark = ".cpp Line ";
-    std::size_t at = message.find(mark);
-    if (message.compare(0, head.size(), head) != 0 || at == std::string::npos || at == head.size())
-        return message;
-    std::size_t digits = at + mark.size(), end = digits;
-    while (end < message.size() && message[end] >= '0' && message[end] <= '9')
-        ++end;
-    if (end == digits || message.compare(end, 2, ": ") != 0)
-        return message;
-    return "-E- @: " + message.substr(end + 2);
-}
-
-std::string loadFailure(const std::string& path) {
-    pugi::xml_document document;
-    return document.load_file(path.c_str()).description();
-}
-
-struct FaultThrown {};
-[[noreturn]] void throwAtFault(int) {
-    throw FaultThrown();
-}
-
-std::size_t heapInUse() {
-    return mallinfo2().uordblks;
-}
-
 class KeywordTable : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -117,13 +87,7 @@ TEST_F(KeywordTable, ListsTheSuitesKeywords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.suite != nullptr ? c.suite : "(null)");
-        const char* list = getGCMDKeywords(c.suite);
-        if (c.expected == nullptr)
-            EXPECT_EQ(list, nullptr) << list;
-        else if (list == nullptr)
-            ADD_FAILURE() << "null, expected " << c.expected;
-        else
-            EXPECT_STREQ(list, c.expected);
+        expectText(getGCMDKeywords(c.suite), c.expected);
     }
 }
 
@@ -159,28 +123,19 @@ TEST_F(KeywordTable, FaultLeavesThePreviousList) {
 // as they found it (checked here in plain builds, by LeakSanitizer at exit in
 // sanitizer builds, where the allocator statistics stay flat anyway).
 TEST_F(KeywordTable, ManyCallsLeakNothing) {
-    auto calls = [] {
+    expectHeapSteady([] {
         for (int i = 0; i < 500; ++i) {
             getGCMDKeywords("THREE");
             getGCMDKeywords("SPREAD");
             getGCMDKeywords("MISSING");
         }
-    };
-    calls();
-    std::size_t before = heapInUse();
-    calls();
-    EXPECT_LE(heapInUse(), before + 16 * 1024);
+    });
 }
 
 TEST(KeywordFault, EndsTheProcessWithTheMessage) {
     TempDataRoot root;
     std::string path = root.path() + "/" + keywordsPath;
-    struct FaultCase {
-        const char* what;
-        const char* table; // null: no file
-        std::string message;
-    };
-    const FaultCase cases[] = {
+    const std::vector<LoadFault> cases = {
         {"missing file", nullptr, "-E- @: Can not load " + path + ".  "},
         {"malformed file", "<GCMDKeywords><suite name=\"A\"><keyword>x</suite></GCMDKeywords>",
          "-E- @: Can not load " + path + ".  "},
@@ -189,20 +144,7 @@ TEST(KeywordFault, EndsTheProcessWithTheMessage) {
          "<Keywords><suite name=\"A\"><keyword>x</keyword></suite></Keywords>",
          "-E- @: could not find GCMDKeywords tag in XML file = " + path + "\n"},
     };
-    root.activate();
-    for (const FaultCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(path);
-        if (c.table != nullptr)
-            root.write(keywordsPath, c.table);
-        std::string expected = c.message;
-        if (expected.back() != '\n') // a load failure ends in the parser's own words
-            expected += loadFailure(path) + "\n";
-        ChildResult child = runInChild([] { getGCMDKeywords("A"); });
-        EXPECT_EQ(child.status, 1);
-        EXPECT_EQ(withoutLocation(child.out), expected);
-        EXPECT_EQ(child.err, "");
-    }
+    expectLoadFaults(root, keywordsPath, cases, [] { getGCMDKeywords("A"); });
 }
 
 TEST(KeywordFault, UnsetDataRoot) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "catalogue_fixtures.h"
 #include "child_process.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
@@ -64,30 +65,11 @@ const std::string modisaBands = "# MODIS Aqua\n"
                                 "Lambda(5) = 865.0\n"
                                 "Lambda(6) = 3959.5\n";
 
-struct Record {
-    productInfo_str* info = allocateProductInfo();
-    Record() = default;
-    Record(const Record&) = delete;
-    Record& operator=(const Record&) = delete;
-    ~Record() { freeProductInfo(info); }
-};
-
-std::string withSourcePlaceholder(std::string out) {
-    const std::string source = KESINFO_SOURCE_DIR "/catalogue/productInfo.cpp Line ";
-    for (std::size_t at = 0; (at = out.find(source, at)) != std::string::npos;) {
-        std::size_t end = at + source.size();
-        while (end < out.size() && out[end] >= '0' && out[end] <= '9')
-            ++end;
-        out.replace(at, end - at, "{src}");
-    }
-    return out;
-}
-
 const char* const noDefaultChlorophyll =
     "{src}: need a default chlorophyll algorithm for this sensor\n";
 
 // Each test starts with nothing loaded, neither catalogue nor sensor.
-class Lookup : public ::testing::Test {
+class Lookup : public CatalogueRootTest {
   protected:
     void SetUp() override {
         resetState();
@@ -101,12 +83,6 @@ class Lookup : public ::testing::Test {
         kesinfo::resetSensorInfoState();
     }
 
-    void install(const std::string& xml) {
-        root.write("common/product.xml", xml);
-        root.activate();
-    }
-
-    TempDataRoot root;
     Record record;
 };
 
@@ -352,8 +328,7 @@ TEST_F(Lookup, HeadersUpToTheMatchAreReadAndTested) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(withSourcePlaceholder(r.out),
-              "{src}: \"paramDesignator\" node has illegal value \"red\" in file " + root.path() +
-                  "/common/product.xml\n");
+              "{src}: \"paramDesignator\" node has illegal value \"red\" in file " + path() + "\n");
 }
 
 TEST_F(Lookup, LongNamesCompareInFullWithoutOverrunningBuffers) {

@@ -1,0 +1,74 @@
+// Temporary data roots and generated catalogues for the benchmarks.
+#include "bench_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "kesinfo_catalogue.hpp"
+#include "kesinfo_internal.h"
+
+namespace kesbench {
+
+TempDirectory::TempDirectory() {
+    std::string templ = (std::filesystem::temp_directory_path() / "kesinfo bench XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr)
+        std::abort();
+    path_ = templ;
+}
+
+TempDirectory::~TempDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+GeneratedCatalogue::GeneratedCatalogue(int entries) {
+    std::filesystem::create_directories(root_.path() + "/common");
+    std::ofstream out(file());
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<products>\n";
+    for (int p = 0; p < entries / algorithmsPerProduct; ++p) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p%05d", p);
+        out << "<product name=\"" << name << "\">\n"
+            << "  <standardName>quantity_" << p << "</standardName>\n"
+            << "  <units>m^-1</units>\n  <category>Generated</category>\n"
+            << "  <type>float</type>\n"
+            << (p % 5 == 1 ? "  <paramDesignator>visible</paramDesignator>\n" : "")
+            << "  <range><validMin>0</validMin><validMax>10</validMax></range>\n";
+        for (int a = 0; a < algorithmsPerProduct; ++a)
+            out << "  <algorithm name=\"a" << a << "\">\n"
+                << "    <description>Product " << p << " by algorithm " << a
+                << " at %d nm</description>\n"
+                << "    <cat_ix>" << p % 50 << "</cat_ix>\n    <rank>1</rank>\n"
+                << "    <reference>Generated reference</reference>\n"
+                << "  </algorithm>\n";
+        out << "</product>\n";
+    }
+    out << "</products>\n";
+}
+
+void GeneratedCatalogue::load() const {
+    setenv("KESDATAROOT", root_.path().c_str(), 1);
+    kesinfo::resetCatalogueState();
+    initXmlFile();
+}
+
+const GeneratedCatalogue& catalogueOf(int entries) {
+    static std::map<int, std::unique_ptr<GeneratedCatalogue>> catalogues;
+    auto& catalogue = catalogues[entries];
+    if (!catalogue)
+        catalogue = std::make_unique<GeneratedCatalogue>(entries);
+    return *catalogue;
+}
+
+void reportPerEntry(benchmark::State& state) {
+    state.SetComplexityN(state.range(0));
+    state.counters["per_entry"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+} // namespace kesbench

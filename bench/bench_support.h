@@ -1,0 +1,52 @@
+// Shared pieces of the benchmarks: temporary data roots, generated product
+// catalogues of a given number of entries, and the per-entry time counter.
+#ifndef KESINFO_BENCH_BENCH_SUPPORT_H
+#define KESINFO_BENCH_BENCH_SUPPORT_H
+
+#include <benchmark/benchmark.h>
+#include <string>
+
+namespace kesbench {
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents when the object goes. Its name holds a blank, as real paths may.
+class TempDirectory {
+  public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Every generated product has this many algorithms, so this many entries.
+constexpr int algorithmsPerProduct = 4;
+
+// A catalogue of `entries` entries in a temporary data root of its own.
+// Products carry the usual children; every fifth is a "wave" product.
+class GeneratedCatalogue {
+  public:
+    explicit GeneratedCatalogue(int entries);
+
+    std::string file() const { return root_.path() + "/common/product.xml"; }
+
+    // Loads this catalogue in place of whatever was loaded before.
+    void load() const;
+
+  private:
+    TempDirectory root_;
+};
+
+// The catalogue of `entries` entries, generated on first use and removed at exit.
+const GeneratedCatalogue& catalogueOf(int entries);
+
+// Reports the time per entry ("per_entry") and the entries for the complexity fit.
+void reportPerEntry(benchmark::State& state);
+
+} // namespace kesbench
+
+#endif // KESINFO_BENCH_BENCH_SUPPORT_H
