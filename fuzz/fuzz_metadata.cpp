@@ -41,12 +41,13 @@ std::string trimmed(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+// The first `kind` child with a `name` attribute equal to `key`. pugixml keeps
+// repeated attributes, and any of an element's `name` attributes may match.
 pugi::xml_node findNamed(pugi::xml_node parent, const char* kind, const std::string& key) {
-    for (pugi::xml_node child = parent.child(kind); child; child = child.next_sibling(kind)) {
-        pugi::xml_attribute name = child.attribute("name");
-        if (name && key == name.value())
-            return child;
-    }
+    for (pugi::xml_node child = parent.child(kind); child; child = child.next_sibling(kind))
+        for (pugi::xml_attribute attribute : child.attributes())
+            if (std::strcmp(attribute.name(), "name") == 0 && key == attribute.value())
+                return child;
     return pugi::xml_node();
 }
 
