@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_fixtures.h"
 #include "child_process.h"
 #include "descriptionTemplate.h"
 #include "kesinfo.h"
@@ -36,14 +37,6 @@ constexpr int kSeaWiFS = 0;
 constexpr int kModisAqua = 7;
 const char* const kSeaWiFSFile = "seawifs/kelvo_sensor_info.dat";
 const char* const kModisAquaFile = "modis/aqua/kelvo_sensor_info.dat";
-
-struct Record {
-    productInfo_str* info = allocateProductInfo();
-    Record() = default;
-    Record(const Record&) = delete;
-    Record& operator=(const Record&) = delete;
-    ~Record() { freeProductInfo(info); }
-};
 
 // Runs `body` in a child whose KESDATAROOT is `root` and whose process-wide
 // state starts as in a new process.
