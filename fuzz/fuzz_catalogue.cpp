@@ -2,7 +2,8 @@
 // after a fresh start the catalogue is walked to its end, then looked up by
 // names built from what the walk returned: the full name of each entry, with
 // wavelengths of MODIS-Aqua (sensor 7, whose fixed characteristics file the
-// data root holds) for "wave" entries, and near misses. Every record the
+// data root holds) for "wave" entries, and near misses; the first entry is
+// printed and the cursor checked where the lookups left it. Every record the
 // catalogue hands out must have the strings it promises.
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "kesinfo.h"
+#include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
 
 namespace {
@@ -80,6 +82,7 @@ class Names {
 
 void walk(productInfo_str* record, Names& names) {
     getFirstProductInfo(record);
+    printProductInfo(getProductNameFull(record), record);
     names.addEntry(record);
     while (!names.full() && getNextProductInfo(record) == 1)
         names.addEntry(record);
@@ -114,6 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names.add("chl_ocx");
     for (const std::string& name : names.all())
         fuzz::guarded([&] { lookUp(name, record); });
+    // The cursor as the last lookup left it: at an entry, or past the last.
+    fuzz::guarded(checkProductNode);
+    fuzz::guarded(checkAlgorithmNode);
     freeProductInfo(record);
     return 0;
 }
