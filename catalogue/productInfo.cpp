@@ -2,7 +2,6 @@
 // that merge a product element and one of its algorithm elements into one
 // record, the walk over every entry, and the lookup of an entry by its full
 // product name. All catalogue state is private to this unit.
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -61,17 +60,13 @@ void storeCopy(char** field, const char* text) {
     std::memmove(reserve(field, length), text, length);
 }
 
-bool isWhiteSpace(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 // Stores `text` trimmed as trimBlanks trims it; most catalogue texts have no
 // white space at their ends, and those skip the trimming pass.
 void storeTrimmed(char** field, const char* text) {
     std::size_t length = std::strlen(text);
     char* copy = reserve(field, length);
     std::memmove(copy, text, length);
-    if (length > 0 && (isWhiteSpace(copy[0]) || isWhiteSpace(copy[length - 1])))
+    if (length > 0 && (kesinfo::isCSpace(copy[0]) || kesinfo::isCSpace(copy[length - 1])))
         trimBlanks(copy);
 }
 

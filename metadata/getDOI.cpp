@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kesinfo.h"
+#include "kesinfo_internal.h"
 #include "metadataFile.h"
 
 namespace {
@@ -39,17 +40,13 @@ std::string versionKey(const char* text) {
     return key;
 }
 
-// isspace in the C locale (blank, \t, \n, \v, \f, \r), locale-proof as above.
-bool isCSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
+// The text without white space at its ends.
 std::string trimmed(const char* text) {
     std::string value(text);
     std::string::size_type begin = 0, end = value.size();
-    while (begin < end && isCSpace(value[begin]))
+    while (begin < end && kesinfo::isCSpace(value[begin]))
         ++begin;
-    while (end > begin && isCSpace(value[end - 1]))
+    while (end > begin && kesinfo::isCSpace(value[end - 1]))
         --end;
     return value.substr(begin, end - begin);
 }

@@ -169,23 +169,19 @@ struct LoadedSensor {
 // forgets the recorded sensor, so that the next query loads afresh.
 enum class LoadStatus { loaded, failedBeforeCount, failedAfterCount };
 
-bool isWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Splits `line` at `equals`, its first "=".
 kesinfo::LineParts splitAt(const char* line, const char* equals) {
     const char* keyBegin = line;
-    while (isWhite(*keyBegin))
+    while (kesinfo::isCSpace(*keyBegin))
         ++keyBegin;
     const char* keyEnd = equals;
-    while (keyEnd > keyBegin && isWhite(keyEnd[-1]))
+    while (keyEnd > keyBegin && kesinfo::isCSpace(keyEnd[-1]))
         --keyEnd;
     const char* valueBegin = equals + 1;
-    while (isWhite(*valueBegin))
+    while (kesinfo::isCSpace(*valueBegin))
         ++valueBegin;
     const char* valueEnd = valueBegin;
-    while (*valueEnd != '\0' && !isWhite(*valueEnd))
+    while (*valueEnd != '\0' && !kesinfo::isCSpace(*valueEnd))
         ++valueEnd;
     return {std::string_view(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin)),
             std::string_view(valueBegin, static_cast<std::size_t>(valueEnd - valueBegin))};
@@ -635,8 +631,11 @@ int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
 
 void parseline(const char* line, char* key, char* value) {
     kesinfo::LineParts parts = kesinfo::splitLine(line);
-    std::memcpy(key, parts.key.data(), parts.key.size());
-    std::memcpy(value, parts.value.data(), parts.value.size());
+    // A line without "=" gives empty views with no data at all: nothing to copy.
+    if (!parts.key.empty())
+        std::memcpy(key, parts.key.data(), parts.key.size());
+    if (!parts.value.empty())
+        std::memcpy(value, parts.value.data(), parts.value.size());
 }
 
 } // extern "C"

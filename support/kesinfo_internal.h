@@ -22,6 +22,13 @@ void setFaultHook(FaultHook hook);
 bool formatTo(char* buffer, std::size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
+// White space as isspace() classifies it in the C locale: blank, tab, line
+// feed, vertical tab, form feed, carriage return. Spelled out so that a locale
+// set by the calling program cannot change what the library trims or splits.
+inline bool isCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // strdup that never returns null: on exhaustion it reports and ends the process.
 char* duplicate(const char* text);
 

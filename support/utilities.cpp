@@ -9,7 +9,6 @@
 // atoi is well defined). The minus sign lets a name that getProductNameFull
 // composes from a negative parameter (abc_-1) be found again; a plus sign would
 // let two spellings (abc_5, abc_+5) denote the same entry.
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,18 +19,14 @@
 int want_verbose = 0;
 
 namespace {
-bool isBlank(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
 // The bounds [begin, end) of `str` without its leading and trailing white space.
 void trimmedBounds(const char* str, std::size_t* begin, std::size_t* end) {
     std::size_t length = std::strlen(str);
     std::size_t b = 0;
-    while (b < length && isBlank(str[b]))
+    while (b < length && kesinfo::isCSpace(str[b]))
         ++b;
     std::size_t e = length;
-    while (e > b && isBlank(str[e - 1]))
+    while (e > b && kesinfo::isCSpace(str[e - 1]))
         --e;
     *begin = b;
     *end = e;

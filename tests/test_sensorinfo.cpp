@@ -161,6 +161,7 @@ TEST(Parseline, SplitsKeyAndValueAtTheFirstEquals) {
         {"a = b c", "a", "b"},
         {"a\xa0 = \xa0z", "a\xa0", "\xa0z"}, // only the six C white-space bytes are blanks
         {"# not = skipped here", "# not", "skipped"},
+        {"no equals sign\n", "", ""}, // outside the contract: copies nothing
     };
     for (const Case& c : cases) {
         std::vector<char> key(std::strlen(c.line) + 1, '\0');
