@@ -1,0 +1,192 @@
+// The tool's logic called in-process: answers parsed back and set against the
+// library's own, statuses and diagnostics, and the streamed JSON array layout
+// against a whole array's dump.
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "kesinfo.h"
+#include "kesinfo_tool.h"
+#include "output.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::string kSmallRoot = KESINFO_SOURCE_DIR "/tests/tool/fixtures/small root";
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome runTool(std::vector<std::string> args) {
+    args.insert(args.begin(), {"kesinfo", "--data-root", kSmallRoot});
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    int status = kesinfo_tool::run(static_cast<int>(args.size()), argv.data(), out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(ToolRun, SensorJsonMatchesTheLibrary) {
+    Outcome o = runTool({"sensor", "MODISA", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    Json answer = Json::parse(o.out);
+    EXPECT_EQ(answer["id"], 7);
+    EXPECT_EQ(answer["name"], "MODISA");
+    EXPECT_EQ(answer["instrument"], "MODIS");
+    EXPECT_EQ(answer["platform"], "Aqua");
+
+    float* wavelength = nullptr;
+    int before = rdsensorinfo(7, 0, "fwave", &wavelength);
+    int infrared = rdsensorinfo(7, 0, "NbandsIR", nullptr);
+    ASSERT_GT(before, 0);
+    ASSERT_NE(wavelength, nullptr);
+    EXPECT_EQ(answer["band_counts"]["before_infrared"], before);
+    EXPECT_EQ(answer["band_counts"]["infrared"], infrared);
+    const Json& bands = answer["bands"];
+    ASSERT_EQ(bands.size(), static_cast<std::size_t>(before + infrared));
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        EXPECT_EQ(bands[i]["band"], i + 1);
+        EXPECT_EQ(bands[i]["wavelength"].get<float>(), wavelength[i]) << "band " << i + 1;
+    }
+}
+
+// The listing in both forms holds every entry of the walk, in its order.
+TEST(ToolRun, ProductsListTheWalk) {
+    std::vector<std::string> names, categories;
+    productInfo_str* record = allocateProductInfo();
+    setenv("KESDATAROOT", kSmallRoot.c_str(), 1);
+    getFirstProductInfo(record);
+    do {
+        names.push_back(record->productName);
+        categories.push_back(record->category);
+    } while (getNextProductInfo(record));
+    freeProductInfo(record);
+    ASSERT_GT(names.size(), 1u);
+
+    Outcome json = runTool({"products", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    Json rows = Json::parse(json.out);
+    ASSERT_EQ(rows.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(rows[i]["product"], names[i]) << "entry " << i;
+
+    Outcome text = runTool({"products"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    std::istringstream lines(text.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.rfind("name", 0), 0u) << line;
+    std::size_t count = 0;
+    while (std::getline(lines, line))
+        ++count;
+    EXPECT_EQ(count, names.size());
+
+    // The category filter ignores case.
+    std::string category = categories.front();
+    std::size_t inCategory = 0;
+    for (const std::string& c : categories)
+        inCategory += c == category;
+    std::string shouted;
+    for (char ch : category)
+        shouted += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    Outcome filtered = runTool({"products", "--category", shouted, "--json"});
+    ASSERT_EQ(filtered.status, 0) << filtered.err;
+    EXPECT_EQ(Json::parse(filtered.out).size(), inCategory);
+}
+
+TEST(ToolRun, StatusesAndDiagnostics) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err; // exact; the standard output stays empty
+    };
+    const Case cases[] = {
+        {{"sensor", "NOPE"}, 3, "kesinfo: no sensor named \"NOPE\"\n"},
+        {{"sensor", "--instrument", "MODIS", "--platform", "Mars", "--json"},
+         3,
+         "kesinfo: no sensor for instrument \"MODIS\" on platform \"Mars\"\n"},
+        {{"products", "--category", "no such category"},
+         3,
+         "kesinfo: no products in category \"no such category\"\n"},
+        {{"product", "chl_ocx", "--sensor", "NOPE", "--json"},
+         3,
+         "kesinfo: no sensor named \"NOPE\"\n"},
+        {{"sensor"},
+         2,
+         "SENSOR or --instrument with --platform is required\nRun with --help for more "
+         "information.\n"},
+        {{"no-such-command"},
+         2,
+         "A subcommand is required\nRun with --help for more information.\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = runTool(c.args);
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, c.err);
+    }
+}
+
+// A random JSON value with the shapes an answer may take: nested objects and
+// arrays (empty ones too), strings with line feeds, quotes and non-ASCII text.
+Json randomJson(std::mt19937& random, int depth) {
+    std::uniform_int_distribution<int> kind(0, depth > 0 ? 7 : 4);
+    const char* const texts[] = {"", "a", "line\nfeed", "quote \" and \\", "m^-3 \xc2\xb5m", "\t"};
+    switch (kind(random)) {
+    case 0:
+        return nullptr;
+    case 1:
+        return std::uniform_int_distribution<int>(-1000, 1000)(random);
+    case 2:
+        return std::uniform_real_distribution<double>(-1e6, 1e6)(random);
+    case 3:
+        return texts[std::uniform_int_distribution<std::size_t>(0, std::size(texts) - 1)(random)];
+    case 4:
+        return random() % 2 == 0;
+    case 5:
+    case 6: {
+        Json object = Json::object();
+        int n = std::uniform_int_distribution<int>(0, 4)(random);
+        for (int i = 0; i < n; ++i)
+            object["key" + std::to_string(i)] = randomJson(random, depth - 1);
+        return object;
+    }
+    default: {
+        Json array = Json::array();
+        int n = std::uniform_int_distribution<int>(0, 4)(random);
+        for (int i = 0; i < n; ++i)
+            array.push_back(randomJson(random, depth - 1));
+        return array;
+    }
+    }
+}
+
+TEST(JsonArrayWriter, WritesWhatAWholeArrayDumps) {
+    std::mt19937 random(20261221);
+    for (int round = 0; round < 2000; ++round) {
+        Json whole = Json::array();
+        int n = std::uniform_int_distribution<int>(0, 5)(random);
+        for (int i = 0; i < n; ++i)
+            whole.push_back(randomJson(random, 3));
+        std::ostringstream streamed;
+        kesinfo_tool::JsonArrayWriter writer(streamed);
+        for (const Json& element : whole)
+            writer.add(element);
+        writer.finish();
+        ASSERT_EQ(streamed.str(), whole.dump(2) + "\n") << "round " << round;
+    }
+}
+
+} // namespace

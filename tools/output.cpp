@@ -1,0 +1,89 @@
+// The tool's output helpers.
+#include "output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kesinfo_tool {
+
+std::string orDash(const char* text) {
+    return text != nullptr && *text != '\0' ? text : "-";
+}
+
+Json orNull(const char* text) {
+    return text != nullptr ? Json(text) : Json(nullptr);
+}
+
+// 412.3f is shown as 412.3 and not as the digits of its double widening.
+std::string floatText(float value) {
+    char buffer[32];
+    for (int precision = 6; precision <= 9; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, static_cast<double>(value));
+        if (std::strtof(buffer, nullptr) == value)
+            break;
+    }
+    return buffer;
+}
+
+Json floatJson(float value) {
+    if (!std::isfinite(value))
+        return nullptr;
+    return std::strtod(floatText(value).c_str(), nullptr);
+}
+
+Json doubleJson(double value) {
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+Table::Table(std::vector<std::string> header, std::string alignment)
+    : alignment_(std::move(alignment)) {
+    rows_.push_back(std::move(header));
+}
+
+void Table::add(std::vector<std::string> row) {
+    rows_.push_back(std::move(row));
+}
+
+void Table::print(std::ostream& out) const {
+    std::vector<std::size_t> width(rows_.front().size(), 0);
+    for (const auto& row : rows_)
+        for (std::size_t c = 0; c < row.size(); ++c)
+            width[c] = std::max(width[c], row[c].size());
+    for (const auto& row : rows_) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            std::string pad(width[c] - row[c].size(), ' ');
+            bool last = c + 1 == row.size();
+            if (c > 0)
+                line += "  ";
+            if (c < alignment_.size() && alignment_[c] == 'r')
+                line += pad + row[c];
+            else
+                line += last ? row[c] : row[c] + pad;
+        }
+        out << line << '\n';
+    }
+}
+
+void JsonArrayWriter::add(const Json& element) {
+    out_ << (empty_ ? "[\n  " : ",\n  ");
+    empty_ = false;
+    // The element one level in: a dumped string never holds a raw line feed,
+    // so every line feed starts a line of the layout.
+    std::string text = element.dump(2);
+    std::string::size_type start = 0, end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+        out_.write(text.data() + start, static_cast<std::streamsize>(end + 1 - start));
+        out_ << "  ";
+        start = end + 1;
+    }
+    out_.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
+}
+
+void JsonArrayWriter::finish() {
+    out_ << (empty_ ? "[]\n" : "\n]\n");
+}
+
+} // namespace kesinfo_tool

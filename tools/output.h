@@ -1,0 +1,57 @@
+// The tool's output helpers: aligned text tables, JSON values and the text of
+// numbers, shared by every subject.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace kesinfo_tool {
+
+using Json = nlohmann::ordered_json;
+
+// The text, or "-" for a null or empty one.
+std::string orDash(const char* text);
+
+// The text as a JSON string, or null.
+Json orNull(const char* text);
+
+// The shortest decimal that reads back as the same float.
+std::string floatText(float value);
+
+// The float as a JSON number by its shortest text; null when not finite.
+Json floatJson(float value);
+
+// The double as a JSON number; null when not finite.
+Json doubleJson(double value);
+
+// A text table: columns as wide as their widest cell, two blanks apart; the
+// columns whose alignment letter is 'r' are right-aligned (numbers).
+class Table {
+  public:
+    Table(std::vector<std::string> header, std::string alignment);
+    void add(std::vector<std::string> row);
+    void print(std::ostream& out) const;
+
+  private:
+    std::string alignment_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+// A JSON array written one element at a time, in the layout of a whole
+// array's dump(2), so that a listing needs no tree of all its elements.
+class JsonArrayWriter {
+  public:
+    explicit JsonArrayWriter(std::ostream& out) : out_(out) {}
+    void add(const Json& element);
+    // Closes the array; an array without elements is written as [].
+    void finish();
+
+  private:
+    std::ostream& out_;
+    bool empty_ = true;
+};
+
+} // namespace kesinfo_tool

@@ -1,0 +1,216 @@
+// The sensors subject: the registry listing and one sensor's identity and
+// bands, from the registry's conversions and the characteristics query.
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kesinfo.h"
+#include "subjects.h"
+
+namespace kesinfo_tool {
+
+namespace {
+
+// The characteristics query's flag for the evaluation tree.
+constexpr int kEvalFlag = 0x20;
+
+// The per-band constants that the characteristics query hands out, by query
+// name, in the order of the characteristics file's keys. "Bindx" is left out:
+// it is the band index, which the band column already shows.
+const char* const kBandConstants[] = {
+    "Fobar",   "Tau_r",   "k_oz",    "t_co2",   "k_no2",   "a_h2o",   "b_h2o",   "c_h2o",
+    "d_h2o",   "e_h2o",   "f_h2o",   "g_h2o",   "awhite",  "aw",      "bbw",     "wed",
+    "waph",    "ooblw01", "ooblw02", "ooblw03", "oobwv01", "oobwv02", "oobwv03", "oobwv04",
+    "oobwv05", "oobwv06", "oobwv07", "oobwv08", "oobwv09", "oobwv10", "oobwv11", "oobwv12",
+};
+
+struct SensorChoice {
+    std::string name; // a sensor name, alias or id
+    std::string instrument;
+    std::string platform;
+
+    bool byInstrument() const { return !instrument.empty(); }
+    int id() const {
+        return byInstrument() ? instrumentPlatform2SensorId(instrument.c_str(), platform.c_str())
+                              : sensorName2SensorId(name.c_str());
+    }
+    std::string what() const {
+        return byInstrument() ? "no sensor for instrument \"" + instrument + "\" on platform \"" +
+                                    platform + "\""
+                              : "no sensor named \"" + name + "\"";
+    }
+};
+
+std::vector<std::string> identityRow(int id) {
+    return {
+        std::to_string(id),          sensorId2SensorName(id),
+        sensorId2InstrumentName(id), sensorId2PlatformName(id),
+        sensorId2SensorDir(id),      orDash(subsensorId2SubsensorDir(sensorId2SubsensorId(id)))};
+}
+
+Table identityTable() {
+    return Table({"id", "name", "instrument", "platform", "directory", "subdirectory"}, "r");
+}
+
+Json identityJson(int id) {
+    return Json{{"id", id},
+                {"name", sensorId2SensorName(id)},
+                {"instrument", sensorId2InstrumentName(id)},
+                {"platform", sensorId2PlatformName(id)},
+                {"sensor_dir", sensorId2SensorDir(id)},
+                {"subsensor_dir", orNull(subsensorId2SubsensorDir(sensorId2SubsensorId(id)))}};
+}
+
+int listSensors(Context& c) {
+    // The registry ends where its conversions start answering null.
+    if (c.json) {
+        Json rows = Json::array();
+        for (int id = 0; sensorId2SensorName(id) != nullptr; ++id)
+            rows.push_back(identityJson(id));
+        c.print(rows);
+    } else {
+        Table table = identityTable();
+        for (int id = 0; sensorId2SensorName(id) != nullptr; ++id)
+            table.add(identityRow(id));
+        table.print(c.out);
+    }
+    return kAnswered;
+}
+
+// What the characteristics query answers for one sensor.
+struct Bands {
+    int beforeInfrared = 0; // bands before the first infrared band
+    int infrared = 0;
+    int visible = 0;
+    const float* wavelength = nullptr;
+    const int* roundedWavelength = nullptr;
+    std::vector<const float*> constants; // parallel to kBandConstants, with --all
+
+    int total() const { return beforeInfrared + infrared; }
+};
+
+template <typename T> bool query(int id, int flags, const char* name, T** array, int* count) {
+    *count = rdsensorinfo(id, flags, name, array);
+    return *count >= 0 && *array != nullptr;
+}
+
+// False when the library reported a fault (its message is already out).
+bool readBands(int id, int flags, bool all, Bands* bands) {
+    int* rounded = nullptr;
+    float* wavelength = nullptr;
+    int count = 0;
+    if (!query(id, flags, "iwave", &rounded, &bands->beforeInfrared))
+        return false;
+    bands->infrared = rdsensorinfo(id, flags, "NbandsIR", nullptr);
+    bands->visible = rdsensorinfo(id, flags, "NbandsVIS", nullptr);
+    if (bands->infrared < 0 || bands->visible < 0 ||
+        !query(id, flags, "fwave", &wavelength, &count))
+        return false;
+    bands->roundedWavelength = rounded;
+    bands->wavelength = wavelength;
+    if (all) {
+        for (const char* name : kBandConstants) {
+            float* values = nullptr;
+            if (!query(id, flags, name, &values, &count))
+                return false;
+            bands->constants.push_back(values);
+        }
+    }
+    return true;
+}
+
+void printSensorText(int id, const Bands& bands, bool all, std::ostream& out) {
+    Table identity = identityTable();
+    identity.add(identityRow(id));
+    identity.print(out);
+    out << "\nbands: " << bands.total() << " total, " << bands.beforeInfrared
+        << " before infrared, " << bands.infrared << " infrared, " << bands.visible
+        << " visible\n\n";
+
+    std::vector<std::string> header = {"band", "wavelength"};
+    if (all) {
+        header.push_back("iwave");
+        header.insert(header.end(), std::begin(kBandConstants), std::end(kBandConstants));
+    }
+    Table table(header, std::string(header.size(), 'r'));
+    for (int i = 0; i < bands.total(); ++i) {
+        std::vector<std::string> row = {std::to_string(i + 1), floatText(bands.wavelength[i])};
+        if (all) {
+            row.push_back(std::to_string(bands.roundedWavelength[i]));
+            for (const float* values : bands.constants)
+                row.push_back(floatText(values[i]));
+        }
+        table.add(std::move(row));
+    }
+    table.print(out);
+}
+
+Json sensorJson(int id, const Bands& bands, bool all) {
+    Json json = identityJson(id);
+    json["band_counts"] = Json{{"total", bands.total()},
+                               {"before_infrared", bands.beforeInfrared},
+                               {"infrared", bands.infrared},
+                               {"visible", bands.visible}};
+    Json rows = Json::array();
+    for (int i = 0; i < bands.total(); ++i) {
+        Json row = {{"band", i + 1}, {"wavelength", floatJson(bands.wavelength[i])}};
+        if (all) {
+            row["iwave"] = bands.roundedWavelength[i];
+            for (std::size_t c = 0; c < bands.constants.size(); ++c)
+                row[kBandConstants[c]] = floatJson(bands.constants[c][i]);
+        }
+        rows.push_back(std::move(row));
+    }
+    json["bands"] = std::move(rows);
+    return json;
+}
+
+int showSensor(Context& c, const SensorChoice& choice, bool eval, bool all) {
+    int id = choice.id();
+    if (id < 0)
+        return c.noAnswer(choice.what());
+    Bands bands;
+    c.beforeLibrary();
+    if (!readBands(id, eval ? kEvalFlag : 0, all, &bands))
+        return kFault;
+    if (c.json)
+        c.print(sensorJson(id, bands, all));
+    else
+        printSensorText(id, bands, all, c.out);
+    return kAnswered;
+}
+
+struct SensorOptions {
+    SensorChoice sensor;
+    bool eval = false;
+    bool all = false;
+};
+
+} // namespace
+
+void addSensorCommands(CLI::App& app, Commands& commands) {
+    CLI::App* sensors = app.add_subcommand("sensors", "List the sensor registry");
+    commands.add(sensors, listSensors);
+
+    auto o = std::make_shared<SensorOptions>();
+    CLI::App* sensor = app.add_subcommand("sensor", "Show a sensor's identity and bands");
+    CLI::Option* sensorName =
+        sensor->add_option("SENSOR", o->sensor.name, "Sensor name, alias or id");
+    CLI::Option* instrument =
+        sensor->add_option("--instrument", o->sensor.instrument, "Instrument name");
+    CLI::Option* platform = sensor->add_option("--platform", o->sensor.platform,
+                                               "Platform name (or a text holding it)");
+    instrument->needs(platform)->excludes(sensorName);
+    platform->needs(instrument)->excludes(sensorName);
+    sensor->add_flag("--eval", o->eval, "Load the characteristics from the evaluation tree");
+    sensor->add_flag("--all", o->all, "Show every per-band constant");
+    commands.add(
+        sensor, [o](Context& c) { return showSensor(c, o->sensor, o->eval, o->all); },
+        [o] {
+            if (o->sensor.name.empty() && o->sensor.instrument.empty())
+                throw CLI::RequiredError("SENSOR or --instrument with --platform");
+        });
+}
+
+} // namespace kesinfo_tool
