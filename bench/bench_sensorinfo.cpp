@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "../sensor/bandConstants.h"
 #include "../sensor/sensorInfoLine.h"
 #include "bench_support.h"
 #include "kesinfo.h"
@@ -22,13 +23,6 @@
 namespace {
 
 constexpr long kLinesPerBenchmark = 3000000;
-
-const char* const kPerBandKeys[] = {
-    "F0",      "Tau_r",   "k_oz",    "t_co2",   "k_no2",   "a_h2o",   "b_h2o",   "c_h2o",
-    "d_h2o",   "e_h2o",   "f_h2o",   "g_h2o",   "awhite",  "aw",      "bbw",     "wed",
-    "waph",    "ooblw01", "ooblw02", "ooblw03", "oobwv01", "oobwv02", "oobwv03", "oobwv04",
-    "oobwv05", "oobwv06", "oobwv07", "oobwv08", "oobwv09", "oobwv10", "oobwv11", "oobwv12",
-};
 
 // One generated file: which sensor reads it, where it is, how many lines.
 struct Generated {
@@ -61,10 +55,11 @@ class GeneratedRoot {
             char line[80];
             std::snprintf(line, sizeof line, "Lambda(%d) = %.3f\n", k, wavelength);
             out << line;
-            for (int j = 0; j < 32; ++j) {
+            for (std::size_t j = 0; j < kesinfo::kBandConstantCount; ++j) {
                 long n = j % 2 == 0 ? k : rounded;
-                std::snprintf(line, sizeof line, "%s(%ld) = %.6e\n", kPerBandKeys[j], n,
-                              1.0e-3 * (k * 37 + j));
+                std::snprintf(line, sizeof line, "%s(%ld) = %.6e\n",
+                              kesinfo::kBandConstants[j].keyStem, n,
+                              1.0e-3 * (k * 37 + static_cast<double>(j)));
                 out << line;
             }
             file.lines += 33;

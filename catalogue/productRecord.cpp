@@ -1,9 +1,12 @@
 // The product record: clearing, copying, printing and the full product name.
 // Records own their strings; every operation that replaces a string releases
 // the block it replaces.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
@@ -37,6 +40,32 @@ void appendCut(char* buffer, std::size_t size, std::size_t* used, const char* te
     buffer[*used] = '\0';
 }
 
+// productFields.def names every field of the record once, in record order,
+// with the field's type.
+constexpr std::size_t kFieldOffsets[] = {
+#define KESINFO_STRING_FIELD(name, cleared) offsetof(productInfo_str, name),
+#define KESINFO_INT_FIELD(name, cleared) offsetof(productInfo_str, name),
+#define KESINFO_DOUBLE_FIELD(name, cleared) offsetof(productInfo_str, name),
+#include "productFields.def"
+};
+static_assert(std::size(kFieldOffsets) == 27, "the record has 27 fields");
+
+constexpr bool inRecordOrder() {
+    for (std::size_t i = 1; i < std::size(kFieldOffsets); ++i)
+        if (kFieldOffsets[i] <= kFieldOffsets[i - 1])
+            return false;
+    return true;
+}
+static_assert(inRecordOrder(), "productFields.def follows the record's order");
+
+#define KESINFO_STRING_FIELD(name, cleared)                                                        \
+    static_assert(std::is_same_v<decltype(productInfo_str::name), char*>, #name " is a string");
+#define KESINFO_INT_FIELD(name, cleared)                                                           \
+    static_assert(std::is_same_v<decltype(productInfo_str::name), int>, #name " is an int");
+#define KESINFO_DOUBLE_FIELD(name, cleared)                                                        \
+    static_assert(std::is_same_v<decltype(productInfo_str::name), double>, #name " is a double");
+#include "productFields.def"
+
 } // namespace
 
 extern "C" {
@@ -54,105 +83,31 @@ productInfo_str* allocateProductInfo(void) {
 }
 
 void freeProductInfo(productInfo_str* info) {
-    char** strings[] = {&info->description,     &info->units,        &info->palette,
-                        &info->paramDesignator, &info->standardName, &info->category,
-                        &info->dataType,        &info->prefix,       &info->suffix,
-                        &info->algorithmName,   &info->productName,  &info->displayScale,
-                        &info->reference,       &info->comment,      &info->titleFormat};
-    for (char** field : strings)
-        std::free(*field);
+#define KESINFO_STRING_FIELD(name, cleared) std::free(info->name);
+#include "productFields.def"
     std::free(info);
 }
 
 void clearProductInfo(productInfo_str* info) {
-    replaceString(&info->description, "no description");
-    replaceString(&info->units, "unspecified");
-    replaceString(&info->palette, "default");
-    replaceString(&info->paramDesignator, "none");
-    info->paramWaveMin = -1;
-    info->paramWaveMax = -1;
-    replaceString(&info->standardName, nullptr);
-    replaceString(&info->category, "Miscellaneous");
-    replaceString(&info->dataType, "float");
-    replaceString(&info->prefix, nullptr);
-    replaceString(&info->suffix, nullptr);
-    replaceString(&info->algorithmName, "");
-    replaceString(&info->productName, "");
-    info->cat_ix = -1;
-    info->prod_ix = -1;
-    info->rank = 2;
-    info->fillValue = -32767;
-    info->validMin = 0;
-    info->validMax = 0;
-    replaceString(&info->displayScale, "linear");
-    info->displayMin = 0;
-    info->displayMax = 0;
-    info->scaleFactor = 1;
-    info->addOffset = 0;
-    replaceString(&info->reference, nullptr);
-    replaceString(&info->comment, nullptr);
-    replaceString(&info->titleFormat, "no format string");
+#define KESINFO_STRING_FIELD(name, cleared) replaceString(&info->name, cleared);
+#define KESINFO_INT_FIELD(name, cleared) info->name = cleared;
+#define KESINFO_DOUBLE_FIELD(name, cleared) info->name = cleared;
+#include "productFields.def"
 }
 
 void copyProductInfo(productInfo_str* dest, const productInfo_str* src) {
-    replaceString(&dest->description, src->description);
-    replaceString(&dest->units, src->units);
-    replaceString(&dest->palette, src->palette);
-    replaceString(&dest->paramDesignator, src->paramDesignator);
-    dest->paramWaveMin = src->paramWaveMin;
-    dest->paramWaveMax = src->paramWaveMax;
-    replaceString(&dest->standardName, src->standardName);
-    replaceString(&dest->category, src->category);
-    replaceString(&dest->dataType, src->dataType);
-    replaceString(&dest->prefix, src->prefix);
-    replaceString(&dest->suffix, src->suffix);
-    replaceString(&dest->algorithmName, src->algorithmName);
-    replaceString(&dest->productName, src->productName);
-    dest->cat_ix = src->cat_ix;
-    dest->prod_ix = src->prod_ix;
-    dest->rank = src->rank;
-    dest->fillValue = src->fillValue;
-    dest->validMin = src->validMin;
-    dest->validMax = src->validMax;
-    replaceString(&dest->displayScale, src->displayScale);
-    dest->displayMin = src->displayMin;
-    dest->displayMax = src->displayMax;
-    dest->scaleFactor = src->scaleFactor;
-    dest->addOffset = src->addOffset;
-    replaceString(&dest->reference, src->reference);
-    replaceString(&dest->comment, src->comment);
-    replaceString(&dest->titleFormat, src->titleFormat);
+#define KESINFO_STRING_FIELD(name, cleared) replaceString(&dest->name, src->name);
+#define KESINFO_INT_FIELD(name, cleared) dest->name = src->name;
+#define KESINFO_DOUBLE_FIELD(name, cleared) dest->name = src->name;
+#include "productFields.def"
 }
 
 void printProductInfo(const char* productNameFull, const productInfo_str* info) {
     std::printf("fullProductName=%s\n", printable(productNameFull));
-    std::printf("description=%s\n", printable(info->description));
-    std::printf("units=%s\n", printable(info->units));
-    std::printf("palette=%s\n", printable(info->palette));
-    std::printf("paramDesignator=%s\n", printable(info->paramDesignator));
-    std::printf("paramWaveMin=%d\n", info->paramWaveMin);
-    std::printf("paramWaveMax=%d\n", info->paramWaveMax);
-    std::printf("standardName=%s\n", printable(info->standardName));
-    std::printf("category=%s\n", printable(info->category));
-    std::printf("dataType=%s\n", printable(info->dataType));
-    std::printf("prefix=%s\n", printable(info->prefix));
-    std::printf("suffix=%s\n", printable(info->suffix));
-    std::printf("algorithmName=%s\n", printable(info->algorithmName));
-    std::printf("productName=%s\n", printable(info->productName));
-    std::printf("cat_ix=%d\n", info->cat_ix);
-    std::printf("prod_ix=%d\n", info->prod_ix);
-    std::printf("rank=%d\n", info->rank);
-    std::printf("fillValue=%g\n", info->fillValue);
-    std::printf("validMin=%g\n", info->validMin);
-    std::printf("validMax=%g\n", info->validMax);
-    std::printf("displayScale=%s\n", printable(info->displayScale));
-    std::printf("displayMin=%g\n", info->displayMin);
-    std::printf("displayMax=%g\n", info->displayMax);
-    std::printf("scaleFactor=%g\n", info->scaleFactor);
-    std::printf("addOffset=%g\n", info->addOffset);
-    std::printf("reference=%s\n", printable(info->reference));
-    std::printf("comment=%s\n", printable(info->comment));
-    std::printf("titleFormat=%s\n", printable(info->titleFormat));
+#define KESINFO_STRING_FIELD(name, cleared) std::printf(#name "=%s\n", printable(info->name));
+#define KESINFO_INT_FIELD(name, cleared) std::printf(#name "=%d\n", info->name);
+#define KESINFO_DOUBLE_FIELD(name, cleared) std::printf(#name "=%g\n", info->name);
+#include "productFields.def"
 }
 
 // The name is composed in one 512-byte buffer. A name longer than 511 bytes is

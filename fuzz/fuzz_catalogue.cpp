@@ -33,12 +33,14 @@ std::string sensorFile() {
 // Every string field of a record the catalogue filled is set, except the
 // three that the catalogue may leave without a value.
 void checkFilled(const productInfo_str* r) {
-    const char* required[] = {r->description,   r->units,       r->palette,      r->paramDesignator,
-                              r->category,      r->dataType,    r->prefix,       r->suffix,
-                              r->algorithmName, r->productName, r->displayScale, r->titleFormat};
-    for (const char* field : required)
-        if (field == nullptr)
+    auto check = [](const char* name, const char* field) {
+        bool optional = std::strcmp(name, "standardName") == 0 ||
+                        std::strcmp(name, "reference") == 0 || std::strcmp(name, "comment") == 0;
+        if (field == nullptr && !optional)
             fuzz::violated("a filled record lacks a string");
+    };
+#define KESINFO_STRING_FIELD(name, cleared) check(#name, r->name);
+#include "productFields.def"
 }
 
 class Names {

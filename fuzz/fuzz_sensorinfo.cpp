@@ -18,8 +18,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "../sensor/bandConstants.h"
 #include "fuzz_support.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
@@ -29,15 +32,17 @@ namespace {
 constexpr int sensorId = 0;
 const char* const sensorFile = "seawifs/kelvo_sensor_info.dat";
 
-// The arrays of the query table ("Nbands", "NbandsIR" and "NbandsVIS" hand
-// out counts, not arrays). Every element is four bytes wide.
-const char* const arrayNames[] = {
-    "Bindx",   "iwave",   "Lambda",  "fwave",   "Fobar",   "Tau_r",   "k_oz",    "t_co2",
-    "k_no2",   "a_h2o",   "b_h2o",   "c_h2o",   "d_h2o",   "e_h2o",   "f_h2o",   "g_h2o",
-    "awhite",  "aw",      "bbw",     "wed",     "waph",    "ooblw01", "ooblw02", "ooblw03",
-    "oobwv01", "oobwv02", "oobwv03", "oobwv04", "oobwv05", "oobwv06", "oobwv07", "oobwv08",
-    "oobwv09", "oobwv10", "oobwv11", "oobwv12",
-};
+// The arrays of the query table besides the per-band constants ("Nbands",
+// "NbandsIR" and "NbandsVIS" hand out counts, not arrays). Every element is
+// four bytes wide.
+const char* const fixedArrayNames[] = {"Bindx", "iwave", "Lambda", "fwave"};
+
+std::vector<const char*> arrayNames() {
+    std::vector<const char*> names(std::begin(fixedArrayNames), std::end(fixedArrayNames));
+    for (const kesinfo::BandConstant& constant : kesinfo::kBandConstants)
+        names.push_back(constant.queryName);
+    return names;
+}
 
 // The reader's line buffer holds 80 bytes: a piece is at most 79 characters.
 constexpr std::size_t pieceLength = 79;
@@ -110,7 +115,8 @@ bool mayAskForManyBands(const std::uint8_t* data, std::size_t size) {
 
 void checkArrays(int nbands, int total) {
     void* iwave = nullptr;
-    for (const char* name : arrayNames) {
+    static const std::vector<const char*> names = arrayNames();
+    for (const char* name : names) {
         void* array = nullptr;
         if (rdsensorinfo(sensorId, 0, name, &array) != nbands)
             fuzz::violated("an array query returned another count than Nbands");

@@ -5,10 +5,15 @@
 
 #include "kesinfo_export.h"
 #include "kesinfo_utilities.h"
+#include "kesinfo_version.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version of the loaded library, "MAJOR.MINOR.PATCH"; compare it with
+ * KESINFO_VERSION_STRING, the version of this header. */
+KESINFO_API const char* kesinfoVersion(void);
 
 /* ---- Product record ---------------------------------------------------- */
 
@@ -70,23 +75,61 @@ KESINFO_API int findProductInfo(const char* productName, int sensorId, productIn
 
 /* ---- Sensor registry ----------------------------------------------------- */
 
+/* The built-in table of sensors 0 to 36. The conversions from an id return
+ * null (-1 for an id) for an id outside 0..36; every string is the table's
+ * own and is never freed. */
+
+/* Short sensor name, such as "MODISA" for 7. */
 KESINFO_API const char* sensorId2SensorName(int sensorId);
+/* Instrument name, such as "MODIS" for 6 and 7. */
 KESINFO_API const char* sensorId2InstrumentName(int sensorId);
+/* Platform (spacecraft) name, such as "Aqua" for 7. */
 KESINFO_API const char* sensorId2PlatformName(int sensorId);
+/* Data directory below the data root, such as "modis" for 6 and 7. */
 KESINFO_API const char* sensorId2SensorDir(int sensorId);
+/* Subsensor id (0..12) of the sensor, or -1 when it has none. */
 KESINFO_API int sensorId2SubsensorId(int sensorId);
+/* Subsensor directory below the sensor's, such as "aqua"; null outside 0..12. */
 KESINFO_API const char* subsensorId2SubsensorDir(int subsensorId);
-/* Sensor id for a sensor name, alias or id number; -1 when unknown. */
+/* Sensor id for a sensor name (case ignored), the aliases "hmodisa" and
+ * "hmodist", or an id number "0" to "36"; -1 otherwise and for null. */
 KESINFO_API int sensorName2SensorId(const char* name);
+/* Sensor id of the first row whose instrument equals `instrument` (case
+ * ignored) and whose platform name occurs anywhere in `platform` (a substring
+ * match, case ignored): "MODIS" with "Aqua-1 L1B" gives 7. -1 when none does
+ * or either is null. */
 KESINFO_API int instrumentPlatform2SensorId(const char* instrument, const char* platform);
+/* The same search; the matching row's sensor name, or null. */
 KESINFO_API const char* instrumentPlatform2SensorName(const char* instrument, const char* platform);
 
 /* ---- Sensor characteristics --------------------------------------------- */
 
-/* Loads the sensor's characteristics when it changes and answers a query by
- * name; stores the array or count through `out` when given. -1 on failure. */
+/* Bit of rdsensorinfo's flags: read the sensor's file from the evaluation
+ * tree, <data root>/eval/<sensor dir>/..., instead of <data root>/<sensor
+ * dir>/.... It matters only when the call loads a file: the loaded sensor is
+ * known by its id alone. */
+#define KESINFO_EVAL_TREE 0x20
+
+/* Loads the sensor's kelvo_sensor_info.dat when the sensor differs from the
+ * one loaded last, then answers the query `name`:
+ *   "Nbands", "NbandsIR", "NbandsVIS"  the band counts (bands before the first
+ *       infrared band, infrared bands, leading visible bands); `out` gets an
+ *       int* to the count;
+ *   "Bindx", "iwave", "Lambda"  `out` gets an int* array (band index, rounded
+ *       wavelength in nm; "Lambda" is "iwave");
+ *   "fwave", "Fobar", "Tau_r", "k_oz", "t_co2", "k_no2", "a_h2o" to "g_h2o",
+ *       "awhite", "aw", "bbw", "wed", "waph", "ooblw01" to "ooblw03",
+ *       "oobwv01" to "oobwv12"  `out` gets a float* array (wavelength in nm
+ *       and the per-band constants).
+ * An array holds Nbands + NbandsIR elements, the infrared bands last, and
+ * stays valid for the life of the process. The result is the count that
+ * "NbandsIR" or "NbandsVIS" names, else Nbands; `out` may be null, and is
+ * then left alone. -1 on failure (after a message) and for an unknown name
+ * with `out` given. */
 KESINFO_API int rdsensorinfo(int sensorId, int flags, const char* name, void* out);
-/* Splits one "key = value" line into zero-filled buffers as long as the line. */
+/* Splits one "key = value" line (holding an "=") into zero-filled buffers as
+ * long as the line: the key without surrounding white space, the value's
+ * first word. */
 KESINFO_API void parseline(const char* line, char* key, char* value);
 
 /* ---- Metadata ------------------------------------------------------------ */

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bandConstants.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "sensorInfoLine.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr int kNoSensor = -999;
-constexpr int kEvalTreeFlag = 0x20;
 constexpr int kLineSize = 80;
 constexpr std::size_t kPathSize = 1024;
 constexpr const char* kFileName = "kelvo_sensor_info.dat";
@@ -39,43 +39,14 @@ constexpr const char* kFileName = "kelvo_sensor_info.dat";
 // memory while the arrays are filled.
 constexpr std::size_t kMaxArrayBytes = std::size_t{256} << 20;
 
-// The 35 band arrays of one load, in their order of declaration.
+// The 35 band arrays of one load, in their order of declaration: the band
+// index, the wavelengths, then the per-band constants.
 struct BandArrays {
     int* bindx;
     int* iwave;
     float* fwave;
-    float* Fo;
-    float* Tau_r;
-    float* k_oz;
-    float* t_co2;
-    float* k_no2;
-    float* a_h2o;
-    float* b_h2o;
-    float* c_h2o;
-    float* d_h2o;
-    float* e_h2o;
-    float* f_h2o;
-    float* g_h2o;
-    float* awhite;
-    float* aw;
-    float* bbw;
-    float* wed;
-    float* waph;
-    float* ooblw01;
-    float* ooblw02;
-    float* ooblw03;
-    float* oobwv01;
-    float* oobwv02;
-    float* oobwv03;
-    float* oobwv04;
-    float* oobwv05;
-    float* oobwv06;
-    float* oobwv07;
-    float* oobwv08;
-    float* oobwv09;
-    float* oobwv10;
-    float* oobwv11;
-    float* oobwv12;
+#define KESINFO_BAND_CONSTANT(array, keyStem, queryName, initial) float* array;
+#include "bandConstants.def"
 };
 
 constexpr int kIntArrays = 2;    // bindx, iwave
@@ -94,38 +65,9 @@ struct PerBandKey {
 
 // In the order in which the keys are tried, which is the arrays' order.
 const PerBandKey perBandKeys[] = {
-    {"F0", "Fobar", &BandArrays::Fo, 0.0f},
-    {"Tau_r", "Tau_r", &BandArrays::Tau_r, 0.0f},
-    {"k_oz", "k_oz", &BandArrays::k_oz, 0.0f},
-    {"t_co2", "t_co2", &BandArrays::t_co2, 1.0f},
-    {"k_no2", "k_no2", &BandArrays::k_no2, 1.0f},
-    {"a_h2o", "a_h2o", &BandArrays::a_h2o, 1.0f},
-    {"b_h2o", "b_h2o", &BandArrays::b_h2o, 0.0f},
-    {"c_h2o", "c_h2o", &BandArrays::c_h2o, 0.0f},
-    {"d_h2o", "d_h2o", &BandArrays::d_h2o, 0.0f},
-    {"e_h2o", "e_h2o", &BandArrays::e_h2o, 0.0f},
-    {"f_h2o", "f_h2o", &BandArrays::f_h2o, 0.0f},
-    {"g_h2o", "g_h2o", &BandArrays::g_h2o, 0.0f},
-    {"awhite", "awhite", &BandArrays::awhite, 0.0f},
-    {"aw", "aw", &BandArrays::aw, 0.0f},
-    {"bbw", "bbw", &BandArrays::bbw, 0.0f},
-    {"wed", "wed", &BandArrays::wed, 0.0f},
-    {"waph", "waph", &BandArrays::waph, 0.0f},
-    {"ooblw01", "ooblw01", &BandArrays::ooblw01, 0.0f},
-    {"ooblw02", "ooblw02", &BandArrays::ooblw02, 0.0f},
-    {"ooblw03", "ooblw03", &BandArrays::ooblw03, 0.0f},
-    {"oobwv01", "oobwv01", &BandArrays::oobwv01, 1.0f},
-    {"oobwv02", "oobwv02", &BandArrays::oobwv02, 0.0f},
-    {"oobwv03", "oobwv03", &BandArrays::oobwv03, 0.0f},
-    {"oobwv04", "oobwv04", &BandArrays::oobwv04, 0.0f},
-    {"oobwv05", "oobwv05", &BandArrays::oobwv05, 0.0f},
-    {"oobwv06", "oobwv06", &BandArrays::oobwv06, 0.0f},
-    {"oobwv07", "oobwv07", &BandArrays::oobwv07, 0.0f},
-    {"oobwv08", "oobwv08", &BandArrays::oobwv08, 0.0f},
-    {"oobwv09", "oobwv09", &BandArrays::oobwv09, 0.0f},
-    {"oobwv10", "oobwv10", &BandArrays::oobwv10, 0.0f},
-    {"oobwv11", "oobwv11", &BandArrays::oobwv11, 0.0f},
-    {"oobwv12", "oobwv12", &BandArrays::oobwv12, 0.0f},
+#define KESINFO_BAND_CONSTANT(array, keyStem, queryName, initial)                                  \
+    {keyStem, queryName, &BandArrays::array, initial},
+#include "bandConstants.def"
 };
 static_assert(sizeof perBandKeys / sizeof perBandKeys[0] + 1 == kFloatArrays,
               "fwave and one array per per-band key");
@@ -308,7 +250,7 @@ void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
         kesinfo::LineParts parts;
         if (!kesinfo::splitPiece(piece, &parts))
             continue;
-        if (parts.key == "Nbands") {
+        if (parts.key == kesinfo::kBandCountKey) {
             *count = std::atoi(parts.value.data());
             continue;
         }
@@ -317,7 +259,7 @@ void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
         if (!kesinfo::splitBandKey(parts.key, &name, &n))
             continue;
         int limit = std::min(*count, bands);
-        if (name == "Lambda") {
+        if (name == kesinfo::kWavelengthKeyStem) {
             // Lambda keys take band numbers only.
             if (n >= 1 && n <= limit) {
                 float wavelength = static_cast<float>(valueOf(parts.value, dot));
@@ -389,7 +331,7 @@ LoadStatus readCharacteristics(FILE* file, const char* path, LoadedSensor* senso
     int count = 0;
     while (!found && std::fgets(piece, kLineSize, file) != nullptr) {
         kesinfo::LineParts parts;
-        if (kesinfo::splitPiece(piece, &parts) && parts.key == "Nbands") {
+        if (kesinfo::splitPiece(piece, &parts) && parts.key == kesinfo::kBandCountKey) {
             count = std::atoi(parts.value.data());
             found = true;
         }
@@ -460,7 +402,8 @@ LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor) {
     }
     char sensorDirectory[kPathSize];
     if (!composePath(sensorDirectory, "%s%s%s/", root,
-                     (flags & kEvalTreeFlag) != 0 ? "/eval/" : "/", sensorId2SensorDir(sensorId)))
+                     (flags & KESINFO_EVAL_TREE) != 0 ? "/eval/" : "/",
+                     sensorId2SensorDir(sensorId)))
         return LoadStatus::failedBeforeCount;
     char path[kPathSize];
     FILE* file = openCharacteristics(sensorId, sensorDirectory, path);

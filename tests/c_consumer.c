@@ -1,4 +1,6 @@
-/* A C11 caller: allocate, print, copy and free records through the public header. */
+/* A C11 caller: allocate, print, copy and free records through the public
+ * header, and compare the header's version with the library's and the
+ * build's (KESINFO_PROJECT_VERSION). */
 #include <stdio.h>
 #include <string.h>
 
@@ -16,6 +18,20 @@ int main(void) {
     }
     if (sensorName2SensorId(NULL) != -1 || isValidInt("12") == 0) {
         fprintf(stderr, "registry or utilities answered wrongly\n");
+        return 1;
+    }
+    char numbers[64];
+    snprintf(numbers, sizeof numbers, "%d.%d.%d", KESINFO_VERSION_MAJOR, KESINFO_VERSION_MINOR,
+             KESINFO_VERSION_PATCH);
+    if (strcmp(kesinfoVersion(), KESINFO_VERSION_STRING) != 0 ||
+        strcmp(numbers, KESINFO_VERSION_STRING) != 0 ||
+        strcmp(KESINFO_PROJECT_VERSION, KESINFO_VERSION_STRING) != 0) {
+        fprintf(stderr, "versions differ: library %s, header %s (%s), project %s\n",
+                kesinfoVersion(), KESINFO_VERSION_STRING, numbers, KESINFO_PROJECT_VERSION);
+        return 1;
+    }
+    if (KESINFO_EVAL_TREE != 0x20) {
+        fprintf(stderr, "KESINFO_EVAL_TREE is not the evaluation-tree bit\n");
         return 1;
     }
     clearProductInfo(b);

@@ -1,7 +1,6 @@
 // Fixtures for the catalogue and lookup tests: a record that frees itself,
 // the test base that installs catalogues into a data root of its own, and the
-// normaliser of the catalogue's fault messages. Header-only: it reads
-// KESINFO_SOURCE_DIR, which each test executable defines.
+// normaliser of the catalogue's fault messages. Header-only.
 #ifndef KESINFO_TESTS_CATALOGUE_FIXTURES_H
 #define KESINFO_TESTS_CATALOGUE_FIXTURES_H
 
@@ -41,7 +40,7 @@ class CatalogueRootTest : public ::testing::Test {
 // Replaces "<source file> Line <n>" with "{src}" so that messages compare
 // exactly except for the line number.
 inline std::string withSourcePlaceholder(std::string out) {
-    const std::string source = KESINFO_SOURCE_DIR "/catalogue/productInfo.cpp Line ";
+    const std::string source = "catalogue/productInfo.cpp Line ";
     for (std::size_t at = 0; (at = out.find(source, at)) != std::string::npos;) {
         std::size_t end = at + source.size();
         while (end < out.size() && out[end] >= '0' && out[end] <= '9')

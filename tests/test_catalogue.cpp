@@ -49,35 +49,12 @@ std::string number(double value) {
 
 // Every field of a record as text, numbers written exactly.
 Fields fieldsOf(const productInfo_str* r) {
-    return {
-        {"description", text(r->description)},
-        {"units", text(r->units)},
-        {"palette", text(r->palette)},
-        {"paramDesignator", text(r->paramDesignator)},
-        {"paramWaveMin", std::to_string(r->paramWaveMin)},
-        {"paramWaveMax", std::to_string(r->paramWaveMax)},
-        {"standardName", text(r->standardName)},
-        {"category", text(r->category)},
-        {"dataType", text(r->dataType)},
-        {"prefix", text(r->prefix)},
-        {"suffix", text(r->suffix)},
-        {"algorithmName", text(r->algorithmName)},
-        {"productName", text(r->productName)},
-        {"cat_ix", std::to_string(r->cat_ix)},
-        {"prod_ix", std::to_string(r->prod_ix)},
-        {"rank", std::to_string(r->rank)},
-        {"fillValue", number(r->fillValue)},
-        {"validMin", number(r->validMin)},
-        {"validMax", number(r->validMax)},
-        {"displayScale", text(r->displayScale)},
-        {"displayMin", number(r->displayMin)},
-        {"displayMax", number(r->displayMax)},
-        {"scaleFactor", number(r->scaleFactor)},
-        {"addOffset", number(r->addOffset)},
-        {"reference", text(r->reference)},
-        {"comment", text(r->comment)},
-        {"titleFormat", text(r->titleFormat)},
-    };
+    Fields fields;
+#define KESINFO_STRING_FIELD(name, cleared) fields[#name] = text(r->name);
+#define KESINFO_INT_FIELD(name, cleared) fields[#name] = std::to_string(r->name);
+#define KESINFO_DOUBLE_FIELD(name, cleared) fields[#name] = number(r->name);
+#include "productFields.def"
+    return fields;
 }
 
 void expectFields(const Fields& fields, const Expected& expected, const std::string& label) {

@@ -49,14 +49,19 @@ ChildResult inFreshChild(const std::string& root, const std::function<void()>& b
     });
 }
 
-// Replaces each "<library source path>" with "{src}" and each " Line <n>" or
-// " line <n>" with " Line N", so that messages compare exactly but for where
-// in the library they come from.
+// Replaces each library source name (such as catalogue/productInfo.cpp, as
+// messages name it) with "{src}" and each " Line <n>" or " line <n>" with
+// " Line N", so that messages compare exactly but for where in the library
+// they come from.
 std::string normalised(std::string text) {
-    const std::string source = KESINFO_SOURCE_DIR "/";
-    for (std::size_t at = 0; (at = text.find(source, at)) != std::string::npos;) {
-        std::size_t end = text.find_first_of(" :", at);
-        text.replace(at, (end == std::string::npos ? text.size() : end) - at, "{src}");
+    for (const char* folder : {"catalogue/", "metadata/", "sensor/", "support/"}) {
+        const std::string source = folder;
+        for (std::size_t at = 0; (at = text.find(source, at)) != std::string::npos; ++at) {
+            if (at > 0 && text[at - 1] != ' ')
+                continue;
+            std::size_t end = text.find_first_of(" :", at);
+            text.replace(at, (end == std::string::npos ? text.size() : end) - at, "{src}");
+        }
     }
     for (const char* word : {" Line ", " line "}) {
         for (std::size_t at = 0; (at = text.find(word, at)) != std::string::npos;) {
@@ -138,8 +143,9 @@ TEST(HostileDataRoot, RootOf5000CharactersIsRefusedByEveryReader) {
         EXPECT_TRUE(startsWith(normalised(r.out), c.head)) << c.reader << ": " << r.out;
     }
     // The evaluation tree makes the path longer still.
-    ChildResult eval = inFreshChild(
-        root, [] { std::printf("%d\n", rdsensorinfo(kSeaWiFS, 0x20, "iwave", nullptr)); });
+    ChildResult eval = inFreshChild(root, [] {
+        std::printf("%d\n", rdsensorinfo(kSeaWiFS, KESINFO_EVAL_TREE, "iwave", nullptr));
+    });
     EXPECT_EQ(normalised(eval.out),
               "-E- {src}: KESDATAROOT is too long for a path of at most 1023 characters.\n-1\n");
 }
@@ -424,7 +430,7 @@ TEST_F(HostileCatalogue, SensorIdsOutsideTheTableAreRefusedEverywhere) {
         ChildResult query = inFreshChild(root.path(), [id] {
             void* untouched = &untouched;
             int withPointer = rdsensorinfo(id, 0, "iwave", &untouched);
-            int withoutPointer = rdsensorinfo(id, 0x20, nullptr, nullptr);
+            int withoutPointer = rdsensorinfo(id, KESINFO_EVAL_TREE, nullptr, nullptr);
             std::printf("%d %d %d\n", withPointer, withoutPointer, untouched == &untouched);
         });
         const std::string refused =

@@ -21,13 +21,8 @@ void setString(char** field, const char* text) {
 
 // Caller storage has no free operation of its own: release its strings here.
 void releaseStrings(productInfo_str* info) {
-    char* fields[] = {info->description,     info->units,        info->palette,
-                      info->paramDesignator, info->standardName, info->category,
-                      info->dataType,        info->prefix,       info->suffix,
-                      info->algorithmName,   info->productName,  info->displayScale,
-                      info->reference,       info->comment,      info->titleFormat};
-    for (char* field : fields)
-        std::free(field);
+#define KESINFO_STRING_FIELD(name, cleared) std::free(info->name);
+#include "productFields.def"
 }
 
 const char* const clearedPrint = "fullProductName=x\n"

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../sensor/bandConstants.h"
 #include "../sensor/sensorInfoLine.h"
 #include "child_process.h"
 #include "kesinfo.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-const std::string kSource = KESINFO_SOURCE_DIR "/sensor/rdsensorinfo.cpp";
+const std::string kSource = "sensor/rdsensorinfo.cpp";
 const char* const kInfoFile = "kelvo_sensor_info.dat";
 
 // Sensor 0 (SeaWiFS) has no subsensor; 6 (MODIST) and 7 (MODISA) share the
@@ -32,26 +33,6 @@ const char* const kInfoFile = "kelvo_sensor_info.dat";
 constexpr int kSeaWiFS = 0;
 constexpr int kModisTerra = 6;
 constexpr int kModisAqua = 7;
-
-// The 32 per-band constants: file key, query name, initial value.
-struct PerBand {
-    const char* key;
-    const char* query;
-    float initial;
-};
-const PerBand kPerBand[] = {
-    {"F0", "Fobar", 0},        {"Tau_r", "Tau_r", 0},     {"k_oz", "k_oz", 0},
-    {"t_co2", "t_co2", 1},     {"k_no2", "k_no2", 1},     {"a_h2o", "a_h2o", 1},
-    {"b_h2o", "b_h2o", 0},     {"c_h2o", "c_h2o", 0},     {"d_h2o", "d_h2o", 0},
-    {"e_h2o", "e_h2o", 0},     {"f_h2o", "f_h2o", 0},     {"g_h2o", "g_h2o", 0},
-    {"awhite", "awhite", 0},   {"aw", "aw", 0},           {"bbw", "bbw", 0},
-    {"wed", "wed", 0},         {"waph", "waph", 0},       {"ooblw01", "ooblw01", 0},
-    {"ooblw02", "ooblw02", 0}, {"ooblw03", "ooblw03", 0}, {"oobwv01", "oobwv01", 1},
-    {"oobwv02", "oobwv02", 0}, {"oobwv03", "oobwv03", 0}, {"oobwv04", "oobwv04", 0},
-    {"oobwv05", "oobwv05", 0}, {"oobwv06", "oobwv06", 0}, {"oobwv07", "oobwv07", 0},
-    {"oobwv08", "oobwv08", 0}, {"oobwv09", "oobwv09", 0}, {"oobwv10", "oobwv10", 0},
-    {"oobwv11", "oobwv11", 0}, {"oobwv12", "oobwv12", 0},
-};
 
 // The pointer that a query stores, or null when it stores none.
 template <typename T> T* pointerOf(int sensor, const char* name, int* result = nullptr) {
@@ -252,19 +233,49 @@ TEST_F(SensorInfo, ArraysStartWithTheirInitialValues) {
     EXPECT_EQ(bandsOf<int>(kSeaWiFS, "Bindx"), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(bandsOf<int>(kSeaWiFS, "iwave"), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(bandsOf<float>(kSeaWiFS, "fwave"), (std::vector<float>{0, 0, 0}));
-    for (const PerBand& p : kPerBand)
-        EXPECT_EQ(bandsOf<float>(kSeaWiFS, p.query), std::vector<float>(3, p.initial)) << p.query;
+    for (const kesinfo::BandConstant& c : kesinfo::kBandConstants)
+        EXPECT_EQ(bandsOf<float>(kSeaWiFS, c.queryName), std::vector<float>(3, c.initial))
+            << c.queryName;
 }
 
 TEST_F(SensorInfo, EveryPerBandKeyFillsItsOwnArray) {
     std::string text = "Nbands = 2\n";
-    for (std::size_t i = 0; i < std::size(kPerBand); ++i)
-        text += std::string(kPerBand[i].key) + "(2) = " + std::to_string(i + 10) + ".5\n";
+    for (std::size_t i = 0; i < kesinfo::kBandConstantCount; ++i)
+        text += std::string(kesinfo::kBandConstants[i].keyStem) +
+                "(2) = " + std::to_string(i + 10) + ".5\n";
     writeInfo("seawifs", text);
-    for (std::size_t i = 0; i < std::size(kPerBand); ++i)
-        EXPECT_EQ(bandsOf<float>(kSeaWiFS, kPerBand[i].query),
-                  (std::vector<float>{kPerBand[i].initial, static_cast<float>(i + 10) + 0.5f}))
-            << kPerBand[i].key;
+    for (std::size_t i = 0; i < kesinfo::kBandConstantCount; ++i) {
+        const kesinfo::BandConstant& c = kesinfo::kBandConstants[i];
+        EXPECT_EQ(bandsOf<float>(kSeaWiFS, c.queryName),
+                  (std::vector<float>{c.initial, static_cast<float>(i + 10) + 0.5f}))
+            << c.keyStem;
+    }
+}
+
+// The shared table that drives the loader, the tool and these tests against
+// what the characteristics file is documented to hold: 32 constants, each
+// key pattern its stem and "(%d)", F0 answered as "Fobar" and every other
+// one under its own key, 1.0 to start with for exactly four of them.
+TEST(BandConstants, TableHoldsTheDocumentedKeys) {
+    ASSERT_EQ(kesinfo::kBandConstantCount, 32u);
+    EXPECT_STREQ(kesinfo::kBandCountKey, "Nbands");
+    EXPECT_STREQ(kesinfo::kWavelengthKeyStem, "Lambda");
+    const std::vector<std::string> startAtOne = {"t_co2", "k_no2", "a_h2o", "oobwv01"};
+    std::vector<std::string> stems;
+    for (const kesinfo::BandConstant& c : kesinfo::kBandConstants) {
+        std::string stem = c.keyStem;
+        stems.push_back(stem);
+        EXPECT_EQ(c.keyPattern, stem + "(%d)");
+        EXPECT_EQ(c.queryName, stem == "F0" ? std::string("Fobar") : stem);
+        bool one = std::find(startAtOne.begin(), startAtOne.end(), stem) != startAtOne.end();
+        EXPECT_EQ(c.initial, one ? 1.0f : 0.0f) << stem;
+    }
+    EXPECT_EQ(stems.front(), "F0");
+    EXPECT_EQ(stems[15], "wed");
+    EXPECT_EQ(stems.back(), "oobwv12");
+    std::vector<std::string> sorted = stems;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a key twice";
 }
 
 // A per-band key names its band by number or by the band's rounded wavelength
@@ -553,9 +564,9 @@ TEST_F(SensorInfo, EvalFlagSelectsTheEvalTreeOnlyWhenLoading) {
     writeInfo("eval/modis/aqua", "Nbands = 5\n");
     writeInfo("modis/aqua", "Nbands = 2\n");
     writeInfo("eval/seawifs", "Nbands = 6\n");
-    EXPECT_EQ(rdsensorinfo(kModisAqua, 0x20, "Nbands", nullptr), 5);
+    EXPECT_EQ(rdsensorinfo(kModisAqua, KESINFO_EVAL_TREE, "Nbands", nullptr), 5);
     EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 5); // remembered by id alone
-    EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0x20 | 0x1, "Nbands", nullptr), 6);
+    EXPECT_EQ(rdsensorinfo(kSeaWiFS, KESINFO_EVAL_TREE | 0x1, "Nbands", nullptr), 6);
     EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 2);
 }
 

@@ -90,34 +90,12 @@ int listProducts(Context& c, const std::string& category) {
 
 // Every field of the record under its own name, nulls as null.
 Json recordJson(const productInfo_str& r) {
-    return Json{{"fullProductName", getProductNameFull(&r)},
-                {"description", orNull(r.description)},
-                {"units", orNull(r.units)},
-                {"palette", orNull(r.palette)},
-                {"paramDesignator", orNull(r.paramDesignator)},
-                {"paramWaveMin", r.paramWaveMin},
-                {"paramWaveMax", r.paramWaveMax},
-                {"standardName", orNull(r.standardName)},
-                {"category", orNull(r.category)},
-                {"dataType", orNull(r.dataType)},
-                {"prefix", orNull(r.prefix)},
-                {"suffix", orNull(r.suffix)},
-                {"algorithmName", orNull(r.algorithmName)},
-                {"productName", orNull(r.productName)},
-                {"cat_ix", r.cat_ix},
-                {"prod_ix", r.prod_ix},
-                {"rank", r.rank},
-                {"fillValue", doubleJson(r.fillValue)},
-                {"validMin", doubleJson(r.validMin)},
-                {"validMax", doubleJson(r.validMax)},
-                {"displayScale", orNull(r.displayScale)},
-                {"displayMin", doubleJson(r.displayMin)},
-                {"displayMax", doubleJson(r.displayMax)},
-                {"scaleFactor", doubleJson(r.scaleFactor)},
-                {"addOffset", doubleJson(r.addOffset)},
-                {"reference", orNull(r.reference)},
-                {"comment", orNull(r.comment)},
-                {"titleFormat", orNull(r.titleFormat)}};
+    Json json = {{"fullProductName", getProductNameFull(&r)}};
+#define KESINFO_STRING_FIELD(name, cleared) json[#name] = orNull(r.name);
+#define KESINFO_INT_FIELD(name, cleared) json[#name] = r.name;
+#define KESINFO_DOUBLE_FIELD(name, cleared) json[#name] = doubleJson(r.name);
+#include "../catalogue/productFields.def"
+    return json;
 }
 
 int showProduct(Context& c, const std::string& name, const std::string& sensor) {

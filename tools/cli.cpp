@@ -55,7 +55,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                  "processing.",
                  "kesinfo");
     app.footer(kFooter);
-    app.set_version_flag("--version", "kesinfo " KESINFO_VERSION);
+    app.set_version_flag("--version", "kesinfo " KESINFO_VERSION_STRING);
     app.add_option("--data-root", dataRoot, "Data root directory (overrides KESDATAROOT)")
         ->check(CLI::ExistingDirectory);
     app.add_flag("-v,--verbose", verbose, "Let the library print its progress messages");

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace kesinfo_tool {
@@ -21,7 +22,7 @@ fs::path executableDirectory() {
 
 // Installed, the sample data lies at a fixed place relative to the executable
 // (<prefix>/share/kesinfo/data); run from its build directory, the tool uses
-// the source tree's data/.
+// the source tree's data/, which the file kesinfo-source-data beside it names.
 std::string bundledDataRoot() {
     fs::path exeDir = executableDirectory();
     if (exeDir.empty())
@@ -30,9 +31,10 @@ std::string bundledDataRoot() {
     fs::path installed = fs::weakly_canonical(exeDir / KESINFO_INSTALLED_DATA_RELATIVE, error);
     if (!error && fs::is_directory(installed, error))
         return installed.string();
-    if (fs::equivalent(exeDir, KESINFO_BUILD_DIR, error) &&
-        fs::is_directory(KESINFO_SOURCE_DATA_DIR, error))
-        return KESINFO_SOURCE_DATA_DIR;
+    std::ifstream pointer(exeDir / "kesinfo-source-data");
+    std::string source;
+    if (std::getline(pointer, source) && !source.empty() && fs::is_directory(source, error))
+        return source;
     return {};
 }
 

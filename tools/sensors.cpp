@@ -5,25 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "../sensor/bandConstants.h"
 #include "kesinfo.h"
 #include "subjects.h"
 
 namespace kesinfo_tool {
 
 namespace {
-
-// The characteristics query's flag for the evaluation tree.
-constexpr int kEvalFlag = 0x20;
-
-// The per-band constants that the characteristics query hands out, by query
-// name, in the order of the characteristics file's keys. "Bindx" is left out:
-// it is the band index, which the band column already shows.
-const char* const kBandConstants[] = {
-    "Fobar",   "Tau_r",   "k_oz",    "t_co2",   "k_no2",   "a_h2o",   "b_h2o",   "c_h2o",
-    "d_h2o",   "e_h2o",   "f_h2o",   "g_h2o",   "awhite",  "aw",      "bbw",     "wed",
-    "waph",    "ooblw01", "ooblw02", "ooblw03", "oobwv01", "oobwv02", "oobwv03", "oobwv04",
-    "oobwv05", "oobwv06", "oobwv07", "oobwv08", "oobwv09", "oobwv10", "oobwv11", "oobwv12",
-};
 
 struct SensorChoice {
     std::string name; // a sensor name, alias or id
@@ -85,7 +73,7 @@ struct Bands {
     int visible = 0;
     const float* wavelength = nullptr;
     const int* roundedWavelength = nullptr;
-    std::vector<const float*> constants; // parallel to kBandConstants, with --all
+    std::vector<const float*> constants; // parallel to kesinfo::kBandConstants, with --all
 
     int total() const { return beforeInfrared + infrared; }
 };
@@ -110,9 +98,11 @@ bool readBands(int id, int flags, bool all, Bands* bands) {
     bands->roundedWavelength = rounded;
     bands->wavelength = wavelength;
     if (all) {
-        for (const char* name : kBandConstants) {
+        // "Bindx" is left out: it is the band index, which the band column
+        // already shows.
+        for (const kesinfo::BandConstant& constant : kesinfo::kBandConstants) {
             float* values = nullptr;
-            if (!query(id, flags, name, &values, &count))
+            if (!query(id, flags, constant.queryName, &values, &count))
                 return false;
             bands->constants.push_back(values);
         }
@@ -131,7 +121,8 @@ void printSensorText(int id, const Bands& bands, bool all, std::ostream& out) {
     std::vector<std::string> header = {"band", "wavelength"};
     if (all) {
         header.push_back("iwave");
-        header.insert(header.end(), std::begin(kBandConstants), std::end(kBandConstants));
+        for (const kesinfo::BandConstant& constant : kesinfo::kBandConstants)
+            header.push_back(constant.queryName);
     }
     Table table(header, std::string(header.size(), 'r'));
     for (int i = 0; i < bands.total(); ++i) {
@@ -158,7 +149,7 @@ Json sensorJson(int id, const Bands& bands, bool all) {
         if (all) {
             row["iwave"] = bands.roundedWavelength[i];
             for (std::size_t c = 0; c < bands.constants.size(); ++c)
-                row[kBandConstants[c]] = floatJson(bands.constants[c][i]);
+                row[kesinfo::kBandConstants[c].queryName] = floatJson(bands.constants[c][i]);
         }
         rows.push_back(std::move(row));
     }
@@ -172,7 +163,7 @@ int showSensor(Context& c, const SensorChoice& choice, bool eval, bool all) {
         return c.noAnswer(choice.what());
     Bands bands;
     c.beforeLibrary();
-    if (!readBands(id, eval ? kEvalFlag : 0, all, &bands))
+    if (!readBands(id, eval ? KESINFO_EVAL_TREE : 0, all, &bands))
         return kFault;
     if (c.json)
         c.print(sensorJson(id, bands, all));

@@ -1,0 +1,35 @@
+// The keys and query names of a sensor characteristics file as a table for
+// C++ code: the loader, the tool, tests, benchmarks, fuzzers and checkers of a
+// data root. Holds no state and needs nothing from the library, so any target
+// may include it.
+#ifndef KESINFO_BAND_CONSTANTS_H
+#define KESINFO_BAND_CONSTANTS_H
+
+#include <cstddef>
+
+namespace kesinfo {
+
+// The key of the band count, and the stem of the wavelength keys
+// "Lambda(n)", whose n is always the band number.
+inline constexpr const char* kBandCountKey = "Nbands";
+inline constexpr const char* kWavelengthKeyStem = "Lambda";
+
+// One per-band constant (see bandConstants.def): its file key is keyStem
+// "(n)", which keyPattern spells as a printf format for one int.
+struct BandConstant {
+    const char* keyStem;
+    const char* keyPattern;
+    const char* queryName;
+    float initial;
+};
+
+inline constexpr BandConstant kBandConstants[] = {
+#define KESINFO_BAND_CONSTANT(array, keyStem, queryName, initial)                                  \
+    {keyStem, keyStem "(%d)", queryName, initial},
+#include "bandConstants.def"
+};
+inline constexpr std::size_t kBandConstantCount = sizeof kBandConstants / sizeof kBandConstants[0];
+
+} // namespace kesinfo
+
+#endif // KESINFO_BAND_CONSTANTS_H
