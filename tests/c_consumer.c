@@ -6,6 +6,14 @@
 
 #include "kesinfo.h"
 
+/* The shared library's consumers see its public headers only. */
+#if defined(__has_include)
+#if __has_include("kesinfo_internal.h") || __has_include("sensorInfoLine.h") ||                    \
+                                                         __has_include("productFields.def")
+#error "an internal header of the library is on its consumers' include path"
+#endif
+#endif
+
 int main(void) {
     productInfo_str* a = allocateProductInfo();
     productInfo_str* b = allocateProductInfo();

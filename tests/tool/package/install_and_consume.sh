@@ -25,10 +25,21 @@ fail() {
 pc=$(find "$prefix" -name kesinfo.pc)
 [ -n "$pc" ] || fail "no kesinfo.pc installed"
 libdir=$(dirname "$(dirname "$pc")")
-for file in include/kesinfo.h include/kesinfo_export.h include/kesinfo_utilities.h \
-    include/kesinfo_catalogue.hpp bin/kesinfo share/man/man1/kesinfo.1 \
-    share/kesinfo/data/common/product.xml; do
+for file in bin/kesinfo share/man/man1/kesinfo.1 share/kesinfo/data/common/product.xml; do
     [ -e "$prefix/$file" ] || fail "$file not installed"
+done
+# Exactly the public headers: nothing internal is on a consumer's include path.
+headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
+[ "$headers" = "./kesinfo.h ./kesinfo_catalogue.hpp ./kesinfo_export.h ./kesinfo_utilities.h ./kesinfo_version.h " ] ||
+    fail "installed headers: $headers"
+# The installed binaries name no directory of the machine that built them, in
+# messages, debug information or run paths.
+for binary in "$prefix/bin/kesinfo" "$(find "$prefix" -name 'libkesinfo.so.*.*.*')"; do
+    for directory in "$(cd "$source" && pwd -P)" "$(cd "$build" && pwd -P)"; do
+        if strings -a "$binary" | grep -qF -- "$directory"; then
+            fail "$binary holds the build path $directory"
+        fi
+    done
 done
 for file in kesinfoConfig.cmake kesinfoConfigVersion.cmake kesinfoTargets.cmake; do
     [ -e "$libdir/cmake/kesinfo/$file" ] || fail "$file not installed"
