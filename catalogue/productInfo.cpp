@@ -7,12 +7,34 @@
 #include <initializer_list>
 #include <memory>
 
+#include "boundary.h"
 #include "descriptionTemplate.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
 
 using kesinfo::fault;
+
+// The catalogue steps as the library runs them. The exported functions of the
+// same names (at the end of this unit) run these through the boundary; the
+// library itself calls only these.
+namespace kesinfo::steps {
+void readParamDesignator(productInfo_str* info, pugi::xml_node node);
+void readSingleRange(productInfo_str* info, pugi::xml_node node);
+void readRange(productInfo_str* info, pugi::xml_node node, int wave);
+void readProductHeader();
+void readProduct(int wave);
+void readAlgorithmHeader();
+void readAlgorithm(int wave);
+void initXmlFile();
+void checkProductNode();
+void checkAlgorithmNode();
+void findFirstAlgorithmHeader();
+int findNextAlgorithmHeader();
+int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue);
+} // namespace kesinfo::steps
+
+namespace steps = kesinfo::steps;
 
 namespace {
 
@@ -50,7 +72,7 @@ void store(char** field, char* text) {
 // field must therefore not lie in the field's own block.
 char* reserve(char** field, std::size_t length) {
     if (*field == nullptr || std::strlen(*field) < length)
-        store(field, static_cast<char*>(allocateMemory(length + 1, "productInfo string")));
+        store(field, static_cast<char*>(kesinfo::allocate(length + 1, "productInfo string")));
     (*field)[length] = '\0';
     return *field;
 }
@@ -67,7 +89,7 @@ void storeTrimmed(char** field, const char* text) {
     char* copy = reserve(field, length);
     std::memmove(copy, text, length);
     if (length > 0 && (kesinfo::isCSpace(copy[0]) || kesinfo::isCSpace(copy[length - 1])))
-        trimBlanks(copy);
+        kesinfo::trimInPlace(copy);
 }
 
 // Stores `first` followed by `second`, composed at its full length: a name of
@@ -135,7 +157,7 @@ void applyParamDesignators(productInfo_str* info, pugi::xml_node first) {
     info->paramWaveMin = -1;
     info->paramWaveMax = -1;
     for (pugi::xml_node node = first; node; node = node.next_sibling("paramDesignator")) {
-        OwnedText value(trimBlanksDup(node.child_value()));
+        OwnedText value(kesinfo::trimmedCopy(node.child_value()));
         const char* v = value.get();
         if (std::strcmp(v, "none") == 0 || std::strcmp(v, "band") == 0 ||
             std::strcmp(v, "int") == 0) {
@@ -205,22 +227,77 @@ AlgorithmHeaderNodes findAlgorithmHeaderNodes(pugi::xml_node algorithm) {
 
 // The full read of the entry at the cursor, handed to the caller.
 void deliverEntry(productInfo_str* info, int wave) {
-    readProduct(wave);
-    readAlgorithm(wave);
-    copyProductInfo(info, algorithmInfo);
+    steps::readProduct(wave);
+    steps::readAlgorithm(wave);
+    kesinfo::copyRecord(info, algorithmInfo);
 }
 
 // Reads the header of the product at the cursor and moves to its first algorithm.
 void enterProduct() {
-    readProductHeader();
+    steps::readProductHeader();
     algorithmNode = productNode.child("algorithm");
     if (!algorithmNode)
         fault("%s Line %d: could not find first algorithm tag for product=%s in XML file = %s\n",
               __FILE__, __LINE__, productInfo->productName, productXMLFileName);
 }
 
+// Forgets the loaded catalogue, its scratch records and the cursor.
+void forgetCatalogue() {
+    rootNode.reset();
+    productsNode = pugi::xml_node();
+    productNode = pugi::xml_node();
+    algorithmNode = pugi::xml_node();
+    for (productInfo_str** scratch : {&productInfo, &algorithmInfo}) {
+        if (*scratch != nullptr)
+            kesinfo::freeRecord(*scratch);
+        *scratch = nullptr;
+    }
+    productXMLFileName[0] = '\0';
+    productInitialized = false;
+}
+
+// Moves the cursor past the last entry, where the walk returns 0 until it is
+// started again.
+void endWalk() {
+    productNode = pugi::xml_node();
+    algorithmNode = pugi::xml_node();
+}
+
+// Runs one exported catalogue function through the boundary. A fault ends the
+// walk: the cursor may stand anywhere in an entry that could not be read.
+template <typename Result, typename Body> Result catalogueCall(Result noAnswer, Body&& body) {
+    return kesinfo::atBoundary(noAnswer, [&] {
+        try {
+            return body();
+        } catch (...) {
+            endWalk();
+            throw;
+        }
+    });
+}
+
+template <typename Body> void catalogueCall(Body&& body) {
+    catalogueCall(0, [&] {
+        body();
+        return 0;
+    });
+}
+
+// Loads all or nothing: a load that fails leaves the catalogue unloaded, so
+// that the next call tries again and reports the cause it then meets.
+void loadCatalogueSteps();
+
 void loadCatalogue() {
+    try {
+        loadCatalogueSteps();
+    } catch (...) {
+        forgetCatalogue();
+        throw;
+    }
     productInitialized = true;
+}
+
+void loadCatalogueSteps() {
     const char* dataRoot = std::getenv("KESDATAROOT");
     if (dataRoot == nullptr)
         fault("KESDATAROOT environment variable is not defined.\n");
@@ -243,9 +320,10 @@ void loadCatalogue() {
         fault("%s Line %d: could not find products tag in XML file = %s\n", __FILE__, __LINE__,
               productXMLFileName);
     for (productInfo_str** scratch : {&productInfo, &algorithmInfo}) {
-        *scratch =
-            static_cast<productInfo_str*>(allocateMemory(sizeof(productInfo_str), "productInfo"));
-        clearProductInfo(*scratch);
+        *scratch = static_cast<productInfo_str*>(
+            kesinfo::allocate(sizeof(productInfo_str), "productInfo"));
+        std::memset(*scratch, 0, sizeof(productInfo_str));
+        kesinfo::clearRecord(*scratch);
     }
 }
 
@@ -299,13 +377,22 @@ const char* defaultChlorophyllName(int sensorId) {
 // True when `value` is one of the sensor's band wavelengths, infrared bands
 // included. The queries run with want_verbose cleared so that they print no
 // progress messages.
-bool isSensorWavelength(int sensorId, int value) {
+struct QuietQueries {
     int savedVerbose = want_verbose;
-    want_verbose = 0;
+    QuietQueries() { want_verbose = 0; }
+    ~QuietQueries() { want_verbose = savedVerbose; }
+    QuietQueries(const QuietQueries&) = delete;
+    QuietQueries& operator=(const QuietQueries&) = delete;
+};
+
+bool isSensorWavelength(int sensorId, int value) {
     int* wavelengths = nullptr;
-    int bands = rdsensorinfo(sensorId, 0, "iwave", &wavelengths);
-    int infraredBands = rdsensorinfo(sensorId, 0, "NbandsIR", nullptr);
-    want_verbose = savedVerbose;
+    int bands, infraredBands;
+    {
+        QuietQueries quiet;
+        bands = kesinfo::sensorInfoQuery(sensorId, 0, "iwave", &wavelengths);
+        infraredBands = kesinfo::sensorInfoQuery(sensorId, 0, "NbandsIR", nullptr);
+    }
     // Only a sum of two successful counts is used: a failed query leaves the
     // array unset.
     if (bands < 0 || infraredBands < 0 || bands + infraredBands <= 0 || wavelengths == nullptr)
@@ -318,6 +405,8 @@ bool isSensorWavelength(int sensorId, int value) {
 }
 
 } // namespace
+
+namespace kesinfo::steps {
 
 // ---- Entry readers ---------------------------------------------------------
 
@@ -337,12 +426,12 @@ void readSingleRange(productInfo_str* info, pugi::xml_node node) {
 void readRange(productInfo_str* info, pugi::xml_node node, int wave) {
     for (pugi::xml_node range : node.children("range"))
         if (!range.attribute("min") && !range.attribute("max"))
-            readSingleRange(info, range);
+            steps::readSingleRange(info, range);
     for (pugi::xml_node range : node.children("range")) {
         pugi::xml_attribute min = range.attribute("min");
         pugi::xml_attribute max = range.attribute("max");
         if (min && max && min.as_int() <= wave && max.as_int() >= wave) {
-            readSingleRange(info, range);
+            steps::readSingleRange(info, range);
             return;
         }
     }
@@ -351,11 +440,11 @@ void readRange(productInfo_str* info, pugi::xml_node node, int wave) {
 void readProductHeader() {
     storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
     storeCopy(&productInfo->paramDesignator, "none");
-    readParamDesignator(productInfo, productNode);
+    steps::readParamDesignator(productInfo, productNode);
 }
 
 void readProduct(int wave) {
-    clearProductInfo(productInfo);
+    kesinfo::clearRecord(productInfo);
     storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
     readText(&productInfo->standardName, productNode, "standardName");
     pugi::xml_node units = productNode.child("units");
@@ -372,10 +461,10 @@ void readProduct(int wave) {
     readText(&productInfo->displayScale, productNode, "displayScale");
     readType(productInfo, productNode);
     readReferenceAndComment(productInfo, productNode);
-    readParamDesignator(productInfo, productNode);
+    steps::readParamDesignator(productInfo, productNode);
     if (!isNone(productInfo->paramDesignator))
         productInfo->prod_ix = wave;
-    readRange(productInfo, productNode, wave);
+    steps::readRange(productInfo, productNode, wave);
 }
 
 void readAlgorithmHeader() {
@@ -402,7 +491,7 @@ void readAlgorithmHeader() {
 }
 
 void readAlgorithm(int wave) {
-    copyProductInfo(algorithmInfo, productInfo);
+    kesinfo::copyRecord(algorithmInfo, productInfo);
     readAlgorithmHeader();
     algorithmInfo->cat_ix = std::atoi(algorithmNode.child("cat_ix").child_value());
     pugi::xml_node rank = algorithmNode.child("rank");
@@ -429,7 +518,7 @@ void readAlgorithm(int wave) {
     }
     readReferenceAndComment(algorithmInfo, algorithmNode);
     readType(algorithmInfo, algorithmNode);
-    readRange(algorithmInfo, algorithmNode, wave);
+    steps::readRange(algorithmInfo, algorithmNode, wave);
 }
 
 // ---- Loading and cursor moves ----------------------------------------------
@@ -475,13 +564,13 @@ int findNextAlgorithmHeader() {
 
 // ---- Walk --------------------------------------------------------------------
 
-extern "C" void getFirstProductInfo(productInfo_str* info) {
+void getFirstProductInfo(productInfo_str* info) {
     initXmlFile();
     findFirstAlgorithmHeader();
     deliverEntry(info, -1);
 }
 
-extern "C" int getNextProductInfo(productInfo_str* info) {
+int getNextProductInfo(productInfo_str* info) {
     if (!findNextAlgorithmHeader())
         return 0;
     deliverEntry(info, -1);
@@ -518,7 +607,7 @@ int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue) {
         return 0;
     std::memcpy(middle, rest, middleLength);
     middle[middleLength] = '\0';
-    if (!isValidInt(middle))
+    if (!kesinfo::validInt(middle))
         return 0;
     int value = std::atoi(middle);
     if (std::strcmp(algorithmInfo->paramDesignator, "wave") == 0) {
@@ -531,7 +620,7 @@ int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue) {
     return 1;
 }
 
-extern "C" int findProductInfo(const char* productName, int sensorId, productInfo_str* info) {
+int findProductInfo(const char* productName, int sensorId, productInfo_str* info) {
     // A null name denotes no entry.
     if (productName == nullptr)
         return 0;
@@ -555,20 +644,90 @@ extern "C" int findProductInfo(const char* productName, int sensorId, productInf
     return 1;
 }
 
+} // namespace kesinfo::steps
+
+// ---- The exported functions ------------------------------------------------------
+
+void readParamDesignator(productInfo_str* info, pugi::xml_node node) {
+    catalogueCall([&] { steps::readParamDesignator(info, node); });
+}
+
+void readSingleRange(productInfo_str* info, pugi::xml_node node) {
+    catalogueCall([&] { steps::readSingleRange(info, node); });
+}
+
+void readRange(productInfo_str* info, pugi::xml_node node, int wave) {
+    catalogueCall([&] { steps::readRange(info, node, wave); });
+}
+
+void readProductHeader() {
+    catalogueCall([] { steps::readProductHeader(); });
+}
+
+void readProduct(int wave) {
+    catalogueCall([&] { steps::readProduct(wave); });
+}
+
+void readAlgorithmHeader() {
+    catalogueCall([] { steps::readAlgorithmHeader(); });
+}
+
+void readAlgorithm(int wave) {
+    catalogueCall([&] { steps::readAlgorithm(wave); });
+}
+
+void initXmlFile() {
+    catalogueCall([] { steps::initXmlFile(); });
+}
+
+void checkProductNode() {
+    catalogueCall([] { steps::checkProductNode(); });
+}
+
+void checkAlgorithmNode() {
+    catalogueCall([] { steps::checkAlgorithmNode(); });
+}
+
+void findFirstAlgorithmHeader() {
+    catalogueCall([] { steps::findFirstAlgorithmHeader(); });
+}
+
+int findNextAlgorithmHeader() {
+    return catalogueCall(0, [] { return steps::findNextAlgorithmHeader(); });
+}
+
+int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue) {
+    return catalogueCall(0,
+                         [&] { return steps::compareAlgorithmHeader(name, sensorId, paramValue); });
+}
+
+extern "C" {
+
+void getFirstProductInfo(productInfo_str* info) {
+    catalogueCall([&] { steps::getFirstProductInfo(info); });
+}
+
+int getNextProductInfo(productInfo_str* info) {
+    return catalogueCall(0, [&] { return steps::getNextProductInfo(info); });
+}
+
+int findProductInfo(const char* productName, int sensorId, productInfo_str* info) {
+    return catalogueCall(0, [&] { return steps::findProductInfo(productName, sensorId, info); });
+}
+
+void kesinfoReload(void) {
+    kesinfo::atBoundary([] {
+        forgetCatalogue();
+        kesinfo::resetSensorInfoState();
+    });
+}
+
+} // extern "C"
+
 namespace kesinfo {
 
 void resetCatalogueState() {
-    rootNode.reset();
-    productsNode = pugi::xml_node();
-    productNode = pugi::xml_node();
-    algorithmNode = pugi::xml_node();
-    for (productInfo_str** scratch : {&productInfo, &algorithmInfo}) {
-        if (*scratch != nullptr)
-            freeProductInfo(*scratch);
-        *scratch = nullptr;
-    }
-    productXMLFileName[0] = '\0';
-    productInitialized = false;
+    forgetCatalogue();
 }
 
 } // namespace kesinfo

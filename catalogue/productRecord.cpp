@@ -1,6 +1,7 @@
 // The product record: clearing, copying, printing and the full product name.
 // Records own their strings; every operation that replaces a string releases
-// the block it replaces.
+// the block it replaces, once its replacement is had: a record that a fault
+// interrupts holds valid strings (some old, some new) and can be freed.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "boundary.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
@@ -18,8 +20,9 @@ namespace {
 
 // Releases *field and stores a copy of `text`, or null when `text` is null.
 void replaceString(char** field, const char* text) {
+    char* copy = text != nullptr ? duplicate(text) : nullptr;
     std::free(*field);
-    *field = text != nullptr ? duplicate(text) : nullptr;
+    *field = copy;
 }
 
 // What the C library's printf would print for a null string, without ever
@@ -68,41 +71,33 @@ static_assert(inRecordOrder(), "productFields.def follows the record's order");
 
 } // namespace
 
-extern "C" {
+namespace kesinfo {
 
-void initProductInfo(productInfo_str* info) {
-    std::memset(info, 0, sizeof(*info));
-    clearProductInfo(info);
-}
-
-productInfo_str* allocateProductInfo(void) {
-    auto* info =
-        static_cast<productInfo_str*>(allocateMemory(sizeof(productInfo_str), "productInfo"));
-    clearProductInfo(info);
-    return info;
-}
-
-void freeProductInfo(productInfo_str* info) {
+void freeRecord(productInfo_str* info) {
 #define KESINFO_STRING_FIELD(name, cleared) std::free(info->name);
 #include "productFields.def"
     std::free(info);
 }
 
-void clearProductInfo(productInfo_str* info) {
+void clearRecord(productInfo_str* info) {
 #define KESINFO_STRING_FIELD(name, cleared) replaceString(&info->name, cleared);
 #define KESINFO_INT_FIELD(name, cleared) info->name = cleared;
 #define KESINFO_DOUBLE_FIELD(name, cleared) info->name = cleared;
 #include "productFields.def"
 }
 
-void copyProductInfo(productInfo_str* dest, const productInfo_str* src) {
+void copyRecord(productInfo_str* dest, const productInfo_str* src) {
 #define KESINFO_STRING_FIELD(name, cleared) replaceString(&dest->name, src->name);
 #define KESINFO_INT_FIELD(name, cleared) dest->name = src->name;
 #define KESINFO_DOUBLE_FIELD(name, cleared) dest->name = src->name;
 #include "productFields.def"
 }
 
-void printProductInfo(const char* productNameFull, const productInfo_str* info) {
+} // namespace kesinfo
+
+namespace {
+
+void printRecord(const char* productNameFull, const productInfo_str* info) {
     std::printf("fullProductName=%s\n", printable(productNameFull));
 #define KESINFO_STRING_FIELD(name, cleared) std::printf(#name "=%s\n", printable(info->name));
 #define KESINFO_INT_FIELD(name, cleared) std::printf(#name "=%d\n", info->name);
@@ -112,7 +107,7 @@ void printProductInfo(const char* productNameFull, const productInfo_str* info) 
 
 // The name is composed in one 512-byte buffer. A name longer than 511 bytes is
 // cut at 511 bytes; a null prefix or suffix (a cleared record) counts as empty.
-char* getProductNameFull(const productInfo_str* info) {
+char* composeNameFull(const productInfo_str* info) {
     static char nameFull[512];
     std::size_t used = 0;
     nameFull[0] = '\0';
@@ -126,11 +121,60 @@ char* getProductNameFull(const productInfo_str* info) {
     return nameFull;
 }
 
+} // namespace
+
+using kesinfo::atBoundary;
+
+extern "C" {
+
+void initProductInfo(productInfo_str* info) {
+    atBoundary([&] {
+        std::memset(info, 0, sizeof(*info));
+        kesinfo::clearRecord(info);
+    });
+}
+
+productInfo_str* allocateProductInfo(void) {
+    return atBoundary<productInfo_str*>(nullptr, [] {
+        auto* info = static_cast<productInfo_str*>(
+            kesinfo::allocate(sizeof(productInfo_str), "productInfo"));
+        try {
+            kesinfo::clearRecord(info);
+        } catch (...) {
+            kesinfo::freeRecord(info);
+            throw;
+        }
+        return info;
+    });
+}
+
+void freeProductInfo(productInfo_str* info) {
+    atBoundary([&] { kesinfo::freeRecord(info); });
+}
+
+void clearProductInfo(productInfo_str* info) {
+    atBoundary([&] { kesinfo::clearRecord(info); });
+}
+
+void copyProductInfo(productInfo_str* dest, const productInfo_str* src) {
+    atBoundary([&] { kesinfo::copyRecord(dest, src); });
+}
+
+void printProductInfo(const char* productNameFull, const productInfo_str* info) {
+    atBoundary([&] { printRecord(productNameFull, info); });
+}
+
+char* getProductNameFull(const productInfo_str* info) {
+    return atBoundary<char*>(nullptr, [&] { return composeNameFull(info); });
+}
+
 } // extern "C"
 
 void copyProductInfoHeader(productInfo_str* dest, const productInfo_str* src) {
-    replaceString(&dest->productName, src->productName);
-    replaceString(&dest->paramDesignator, src->paramDesignator);
-    dest->paramWaveMin = src->paramWaveMin;
-    dest->paramWaveMax = src->paramWaveMax;
+    atBoundary([&] {
+        replaceString(&dest->productName, src->productName);
+        replaceString(&dest->paramDesignator, src->paramDesignator);
+        dest->paramWaveMin = src->paramWaveMin;
+        dest->paramWaveMax = src->paramWaveMax;
+    });
 }

@@ -1,5 +1,20 @@
 /* kesinfo: sensor, product-catalogue, DOI and science-keyword lookups for
- * ocean-colour processing programs. C-compatible interface (C11 and C++). */
+ * ocean-colour processing programs. C-compatible interface (C11 and C++).
+ *
+ * Faults in the data (a missing or unreadable file, a missing element, an
+ * illegal value, a sensor without a default chlorophyll product, an exhausted
+ * heap) are handled in one of two modes, chosen by the caller:
+ * - KESINFO_FAULT_EXIT (the default): the message goes to standard output and
+ *   the process ends with status 1; the characteristics query prints its
+ *   message (a file that cannot be opened on standard error) and returns -1.
+ * - KESINFO_FAULT_RETURN: no fault message is printed and the process never
+ *   ends; the call returns its "no answer" value, given below for each entry
+ *   point as "Fault: ...", and kesinfoLastFault() gives the message. All other
+ *   output (the record print, verbose progress) is the same in both modes.
+ * A characteristics failure met inside a product lookup is kept too, and the
+ * lookup goes on as in exit mode. Library-owned results of earlier calls stay
+ * valid after a fault; a catalogue that failed to load is read again by the
+ * next call; a walk that met a fault answers 0 until it is started again. */
 #ifndef KESINFO_H
 #define KESINFO_H
 
@@ -14,6 +29,25 @@ extern "C" {
 /* The version of the loaded library, "MAJOR.MINOR.PATCH"; compare it with
  * KESINFO_VERSION_STRING, the version of this header. */
 KESINFO_API const char* kesinfoVersion(void);
+
+/* ---- Fault modes ------------------------------------------------------------ */
+
+#define KESINFO_FAULT_EXIT 0
+#define KESINFO_FAULT_RETURN 1
+
+/* Sets the fault mode of the whole process; returns the previous mode, or -1
+ * (changing nothing) for a value that is not a mode. */
+KESINFO_API int kesinfoSetFaultMode(int mode);
+/* The message of the fault kept for this thread, without its final line feed;
+ * null when there is none. Each entry point called by the program clears it on
+ * entry; it stays valid until this thread's next call into the library. */
+KESINFO_API const char* kesinfoLastFault(void);
+/* Forgets the fault kept for this thread. */
+KESINFO_API void kesinfoClearFault(void);
+/* Forgets the loaded catalogue, ends the walk and forgets the sensor whose
+ * characteristics are loaded, so that the next call reads the data root as it
+ * is then. Arrays already handed out stay valid. */
+KESINFO_API void kesinfoReload(void);
 
 /* ---- Product record ---------------------------------------------------- */
 
@@ -49,31 +83,38 @@ typedef struct productInfo_str {
     char* titleFormat;
 } productInfo_str;
 
-/* Zeroes caller storage (releasing nothing) and clears it. */
+/* A record that a fault interrupts (an exhausted heap) holds valid strings,
+ * some old, some new: it can be used, cleared and freed. */
+
+/* Zeroes caller storage (releasing nothing) and clears it. Fault: returns. */
 KESINFO_API void initProductInfo(productInfo_str* info);
-/* New cleared record on the heap; release with freeProductInfo. */
+/* New cleared record on the heap; release with freeProductInfo. Fault: null. */
 KESINFO_API productInfo_str* allocateProductInfo(void);
-/* Releases the record's strings and the record itself. */
+/* Releases the record's strings and the record itself. No fault. */
 KESINFO_API void freeProductInfo(productInfo_str* info);
-/* Releases the record's strings and gives every field its cleared value. */
+/* Releases the record's strings and gives every field its cleared value.
+ * Fault: returns. */
 KESINFO_API void clearProductInfo(productInfo_str* info);
-/* Makes `dest` a deep copy of `src`. */
+/* Makes `dest` a deep copy of `src`. Fault: returns. */
 KESINFO_API void copyProductInfo(productInfo_str* dest, const productInfo_str* src);
-/* Prints the record as 28 "key=value" lines on standard output. */
+/* Prints the record as 28 "key=value" lines on standard output. No fault. */
 KESINFO_API void printProductInfo(const char* productNameFull, const productInfo_str* info);
-/* The record's full product name, in a buffer shared by all calls. */
+/* The record's full product name, in a buffer shared by all calls. No fault. */
 KESINFO_API char* getProductNameFull(const productInfo_str* info);
 
 /* ---- Catalogue walk and lookup ----------------------------------------- */
 
-/* Loads the catalogue if needed and copies its first entry into `info`. */
+/* Loads the catalogue if needed and copies its first entry into `info`.
+ * Fault: returns, `info` untouched unless the heap ran out while copying. */
 KESINFO_API void getFirstProductInfo(productInfo_str* info);
-/* Copies the next entry into `info`; 0 when there is none. */
+/* Copies the next entry into `info`; 0 when there is none. Fault: 0. */
 KESINFO_API int getNextProductInfo(productInfo_str* info);
-/* Finds the entry that a full product name denotes for a sensor; 1 found, 0 not. */
+/* Finds the entry that a full product name denotes for a sensor; 1 found, 0 not.
+ * Fault: 0. A characteristics failure met on the way is kept, not returned. */
 KESINFO_API int findProductInfo(const char* productName, int sensorId, productInfo_str* info);
 
 /* ---- Sensor registry ----------------------------------------------------- */
+/* Built-in tables only: none of these meets a fault. */
 
 /* The built-in table of sensors 0 to 36. The conversions from an id return
  * null (-1 for an id) for an id outside 0..36; every string is the table's
@@ -125,19 +166,21 @@ KESINFO_API const char* instrumentPlatform2SensorName(const char* instrument, co
  * stays valid for the life of the process. The result is the count that
  * "NbandsIR" or "NbandsVIS" names, else Nbands; `out` may be null, and is
  * then left alone. -1 on failure (after a message) and for an unknown name
- * with `out` given. */
+ * with `out` given. Fault: -1, in both modes (exit mode prints the message). */
 KESINFO_API int rdsensorinfo(int sensorId, int flags, const char* name, void* out);
 /* Splits one "key = value" line (holding an "=") into zero-filled buffers as
  * long as the line: the key without surrounding white space, the value's
- * first word. */
+ * first word. No fault. */
 KESINFO_API void parseline(const char* line, char* key, char* value);
 
 /* ---- Metadata ------------------------------------------------------------ */
 
-/* DOI of a data set, or null when the table lacks it. */
+/* DOI of a data set, or null when the table lacks it. Fault: null; the DOI
+ * of the call before stays valid. */
 KESINFO_API const char* getDOI(const char* platform, const char* sensor, const char* level,
                                const char* suite, const char* version);
-/* The suite's science keywords joined with "; ", or null. */
+/* The suite's science keywords joined with "; ", or null. Fault: null; the
+ * list of the call before stays valid. */
 KESINFO_API const char* getGCMDKeywords(const char* suite);
 
 #ifdef __cplusplus

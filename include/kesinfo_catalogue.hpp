@@ -1,5 +1,7 @@
 // Internal steps of the product catalogue, exported with C++ linkage for
-// programs that drive the catalogue cursor themselves.
+// programs that drive the catalogue cursor themselves. In return mode a fault
+// returns (0 from the functions that return an int) with the message kept,
+// and ends the walk.
 #ifndef KESINFO_CATALOGUE_HPP
 #define KESINFO_CATALOGUE_HPP
 

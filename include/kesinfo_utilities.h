@@ -15,13 +15,17 @@ extern "C" {
 KESINFO_API extern int want_verbose;
 
 /* Zero-filled block of `size` bytes, released with free(); never returns null:
- * on exhaustion it reports what was being allocated and ends the process. */
+ * on exhaustion it reports what was being allocated and ends the process.
+ * Called by the program in return mode, it returns null with the fault kept.
+ * A program may define its own, under the same contract; the library then
+ * uses that one. */
 KESINFO_API void* allocateMemory(size_t size, const char* what);
 
 /* Removes leading and trailing white space from `str` in place; returns `str`. */
 KESINFO_API char* trimBlanks(char* str);
 
-/* New copy of `str` without leading and trailing white space, released with free(). */
+/* New copy of `str` without leading and trailing white space, released with free().
+ * Fault (exhausted heap): null in return mode. */
 KESINFO_API char* trimBlanksDup(const char* str);
 
 /* Non-zero when the whole of `str` is a decimal integer that fits an int. */

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "boundary.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "metadataFile.h"
@@ -64,10 +65,8 @@ const Coordinate coordinates[] = {{"platform", platformKey},
 constexpr int coordinateCount = sizeof coordinates / sizeof coordinates[0];
 constexpr int levelStep = 2;
 
-} // namespace
-
-extern "C" const char* getDOI(const char* platform, const char* sensor, const char* level,
-                              const char* suite, const char* version) {
+const char* lookUpDOI(const char* platform, const char* sensor, const char* level,
+                      const char* suite, const char* version) {
     // Created on the first call (safely, should first calls race) and released
     // at process exit; only a call that finds a DOI rewrites it.
     static std::string doiStr;
@@ -104,4 +103,12 @@ extern "C" const char* getDOI(const char* platform, const char* sensor, const ch
     // Built aside first, so that a failure on the way leaves the previous DOI.
     doiStr = std::move(doi);
     return doiStr.c_str();
+}
+
+} // namespace
+
+extern "C" const char* getDOI(const char* platform, const char* sensor, const char* level,
+                              const char* suite, const char* version) {
+    return kesinfo::atBoundary<const char*>(
+        nullptr, [&] { return lookUpDOI(platform, sensor, level, suite, version); });
 }

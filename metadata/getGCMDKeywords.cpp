@@ -4,10 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "boundary.h"
 #include "kesinfo.h"
 #include "metadataFile.h"
 
-extern "C" const char* getGCMDKeywords(const char* suite) {
+namespace {
+
+const char* lookUpKeywords(const char* suite) {
     // Created on the first call (safely, should first calls race) and released
     // at process exit; only a call that finds a list rebuilds it.
     static std::string keyStr;
@@ -28,4 +31,10 @@ extern "C" const char* getGCMDKeywords(const char* suite) {
     // Built aside first, so that a failure on the way leaves the previous list.
     keyStr = std::move(list);
     return keyStr.c_str();
+}
+
+} // namespace
+
+extern "C" const char* getGCMDKeywords(const char* suite) {
+    return kesinfo::atBoundary<const char*>(nullptr, [&] { return lookUpKeywords(suite); });
 }

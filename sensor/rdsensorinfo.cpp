@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bandConstants.h"
+#include "boundary.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "sensorInfoLine.h"
@@ -289,7 +290,8 @@ LoadBlock* allocateArrays(int bands, BandArrays* arrays) {
     std::size_t count = static_cast<std::size_t>(bands);
     if (count > kMaxBands)
         return nullptr;
-    void* block = std::calloc(1, sizeof(LoadBlock) + count * kBytesPerBand);
+    std::size_t bytes = sizeof(LoadBlock) + count * kBytesPerBand;
+    void* block = kesinfo::mayAllocate(bytes) ? std::calloc(1, bytes) : nullptr;
     if (block == nullptr)
         return nullptr;
     char* next = static_cast<char*>(block) + sizeof(LoadBlock);
@@ -307,7 +309,9 @@ LoadBlock* allocateArrays(int bands, BandArrays* arrays) {
 }
 
 void reportAllocationFailure(int bands) {
-    std::printf("-E- %s: error allocating space for %d bands in sensor info.\n", __FILE__, bands);
+    kesinfo::report(kesinfo::Stream::out,
+                    "-E- %s: error allocating space for %d bands in sensor info.\n", __FILE__,
+                    bands);
 }
 
 // Splits the `total` bands at the end of a load: infrared from the first band
@@ -337,7 +341,7 @@ LoadStatus readCharacteristics(FILE* file, const char* path, LoadedSensor* senso
         }
     }
     if (!found || count < 1) {
-        std::printf("-E- %s: error find Nbands in %s.\n", __FILE__, path);
+        kesinfo::report(kesinfo::Stream::out, "-E- %s: error find Nbands in %s.\n", __FILE__, path);
         return found ? LoadStatus::failedAfterCount : LoadStatus::failedBeforeCount;
     }
     const int bands = count;
@@ -367,8 +371,9 @@ bool composePath(char* path, const char* format, const char* first, const char* 
     if (kesinfo::formatTo(path, kPathSize, format, first, second, third))
         return true;
     // The data root is the only part of unbounded length.
-    std::printf("-E- %s: KESDATAROOT is too long for a path of at most %zu characters.\n", __FILE__,
-                kPathSize - 1);
+    kesinfo::report(kesinfo::Stream::out,
+                    "-E- %s: KESDATAROOT is too long for a path of at most %zu characters.\n",
+                    __FILE__, kPathSize - 1);
     return false;
 }
 
@@ -376,7 +381,7 @@ bool composePath(char* path, const char* format, const char* first, const char* 
 // null when neither opens or a path does not fit, after the message. `path`
 // holds the last path tried.
 FILE* openCharacteristics(int sensorId, const char* sensorDirectory, char* path) {
-    const char* subsensor = subsensorId2SubsensorDir(sensorId2SubsensorId(sensorId));
+    const char* subsensor = kesinfo::subsensorDirOf(kesinfo::subsensorIdOf(sensorId));
     if (subsensor != nullptr) {
         if (!composePath(path, "%s%s/%s", sensorDirectory, subsensor, kFileName))
             return nullptr;
@@ -387,23 +392,24 @@ FILE* openCharacteristics(int sensorId, const char* sensorDirectory, char* path)
         return nullptr;
     if (FILE* file = std::fopen(path, "r"))
         return file;
-    std::fprintf(stderr, "-E- %s line %d: unable to open %s for reading\n", __FILE__, __LINE__,
-                 path);
+    kesinfo::report(kesinfo::Stream::err, "-E- %s line %d: unable to open %s for reading\n",
+                    __FILE__, __LINE__, path);
     return nullptr;
 }
 
 LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor) {
     if (want_verbose)
-        std::printf("\nLoading characteristics for %s\n", sensorId2SensorName(sensorId));
+        std::printf("\nLoading characteristics for %s\n", kesinfo::sensorNameOf(sensorId));
     const char* root = std::getenv("KESDATAROOT");
     if (root == nullptr) {
-        std::printf("-E- %s: KESDATAROOT env variable undefined.\n", __FILE__);
+        kesinfo::report(kesinfo::Stream::out, "-E- %s: KESDATAROOT env variable undefined.\n",
+                        __FILE__);
         return LoadStatus::failedBeforeCount;
     }
     char sensorDirectory[kPathSize];
     if (!composePath(sensorDirectory, "%s%s%s/", root,
                      (flags & KESINFO_EVAL_TREE) != 0 ? "/eval/" : "/",
-                     sensorId2SensorDir(sensorId)))
+                     kesinfo::sensorDirOf(sensorId)))
         return LoadStatus::failedBeforeCount;
     char path[kPathSize];
     FILE* file = openCharacteristics(sensorId, sensorDirectory, path);
@@ -536,16 +542,13 @@ void resetSensorInfoState() {
     sensorInfoState().sensorID_s = kNoSensor;
 }
 
-} // namespace kesinfo
-
-extern "C" {
-
-int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
+int sensorInfoQuery(int sensorId, int flags, const char* name, void* out) {
     SensorInfoState& state = sensorInfoState();
     // An id outside the table has no directory to compose a path from; the
     // query fails without touching the state.
-    if (sensorId2SensorDir(sensorId) == nullptr) {
-        std::printf("-E- %s: %d is not a valid sensor id.\n", __FILE__, sensorId);
+    if (kesinfo::sensorDirOf(sensorId) == nullptr) {
+        kesinfo::report(kesinfo::Stream::out, "-E- %s: %d is not a valid sensor id.\n", __FILE__,
+                        sensorId);
         return -1;
     }
     bool loadedNow = false;
@@ -572,13 +575,24 @@ int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
     return countFor(state, name);
 }
 
+} // namespace kesinfo
+
+extern "C" {
+
+int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
+    return kesinfo::atBoundary(
+        -1, [&] { return kesinfo::sensorInfoQuery(sensorId, flags, name, out); });
+}
+
 void parseline(const char* line, char* key, char* value) {
-    kesinfo::LineParts parts = kesinfo::splitLine(line);
-    // A line without "=" gives empty views with no data at all: nothing to copy.
-    if (!parts.key.empty())
-        std::memcpy(key, parts.key.data(), parts.key.size());
-    if (!parts.value.empty())
-        std::memcpy(value, parts.value.data(), parts.value.size());
+    kesinfo::atBoundary([&] {
+        kesinfo::LineParts parts = kesinfo::splitLine(line);
+        // A line without "=" gives empty views with no data at all: nothing to copy.
+        if (!parts.key.empty())
+            std::memcpy(key, parts.key.data(), parts.key.size());
+        if (!parts.value.empty())
+            std::memcpy(value, parts.value.data(), parts.value.size());
+    });
 }
 
 } // extern "C"

@@ -1,11 +1,15 @@
 // The sensor registry: the built-in sensor and subsensor tables and the
 // conversions between sensor ids, names, platforms and data directories.
 // Constant tables only; nothing here keeps state, reads a file or prints.
+// The exported conversions go through the boundary like every entry point;
+// the library's own lookups use the kesinfo:: definitions.
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "boundary.h"
 #include "kesinfo.h"
+#include "kesinfo_internal.h"
 
 namespace {
 
@@ -68,38 +72,34 @@ const char* sensorColumn(const char* const (&column)[kSensorCount], int id) {
 
 } // namespace
 
-extern "C" {
+namespace kesinfo {
 
-const char* sensorId2SensorName(int sensorId) {
+const char* sensorNameOf(int sensorId) {
     return sensorColumn(sensorName, sensorId);
 }
 
-const char* sensorId2InstrumentName(int sensorId) {
-    return sensorColumn(instrumentName, sensorId);
-}
-
-const char* sensorId2PlatformName(int sensorId) {
-    return sensorColumn(platformName, sensorId);
-}
-
-const char* sensorId2SensorDir(int sensorId) {
+const char* sensorDirOf(int sensorId) {
     return sensorColumn(sensorDir, sensorId);
 }
 
-int sensorId2SubsensorId(int sensorId) {
+int subsensorIdOf(int sensorId) {
     return isSensorId(sensorId) ? subsensorId[sensorId] : -1;
 }
 
-const char* subsensorId2SubsensorDir(int id) {
+const char* subsensorDirOf(int id) {
     return id >= 0 && id < kSubsensorCount ? subsensorDir[id] : nullptr;
 }
 
-int sensorName2SensorId(const char* name) {
+} // namespace kesinfo
+
+namespace {
+
+int idOfName(const char* name) {
     if (name == nullptr)
         return -1;
     // A number outside the ids falls through to the name comparison, where it
     // matches nothing since no name or alias is a number.
-    if (isValidInt(name)) {
+    if (kesinfo::validInt(name)) {
         int id = std::atoi(name);
         if (isSensorId(id))
             return id;
@@ -114,7 +114,7 @@ int sensorName2SensorId(const char* name) {
     return -1;
 }
 
-int instrumentPlatform2SensorId(const char* instrument, const char* platform) {
+int idOfInstrumentPlatform(const char* instrument, const char* platform) {
     if (instrument == nullptr || platform == nullptr)
         return -1;
     // The instrument must match whole; the platform text need only contain
@@ -126,8 +126,48 @@ int instrumentPlatform2SensorId(const char* instrument, const char* platform) {
     return -1;
 }
 
+} // namespace
+
+using kesinfo::atBoundary;
+
+extern "C" {
+
+const char* sensorId2SensorName(int sensorId) {
+    return atBoundary<const char*>(nullptr, [&] { return kesinfo::sensorNameOf(sensorId); });
+}
+
+const char* sensorId2InstrumentName(int sensorId) {
+    return atBoundary<const char*>(nullptr, [&] { return sensorColumn(instrumentName, sensorId); });
+}
+
+const char* sensorId2PlatformName(int sensorId) {
+    return atBoundary<const char*>(nullptr, [&] { return sensorColumn(platformName, sensorId); });
+}
+
+const char* sensorId2SensorDir(int sensorId) {
+    return atBoundary<const char*>(nullptr, [&] { return kesinfo::sensorDirOf(sensorId); });
+}
+
+int sensorId2SubsensorId(int sensorId) {
+    return atBoundary(-1, [&] { return kesinfo::subsensorIdOf(sensorId); });
+}
+
+const char* subsensorId2SubsensorDir(int id) {
+    return atBoundary<const char*>(nullptr, [&] { return kesinfo::subsensorDirOf(id); });
+}
+
+int sensorName2SensorId(const char* name) {
+    return atBoundary(-1, [&] { return idOfName(name); });
+}
+
+int instrumentPlatform2SensorId(const char* instrument, const char* platform) {
+    return atBoundary(-1, [&] { return idOfInstrumentPlatform(instrument, platform); });
+}
+
 const char* instrumentPlatform2SensorName(const char* instrument, const char* platform) {
-    return sensorId2SensorName(instrumentPlatform2SensorId(instrument, platform));
+    return atBoundary<const char*>(nullptr, [&] {
+        return kesinfo::sensorNameOf(idOfInstrumentPlatform(instrument, platform));
+    });
 }
 
 } // extern "C"

@@ -1,30 +1,178 @@
-// The library's single fault path and its bounded formatting helpers.
+// The library's single fault path, the boundary's bookkeeping (the mode, the
+// per-thread depth and kept message) and the bounded formatting helpers.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "boundary.h"
+#include "kesinfo.h"
 #include "kesinfo_internal.h"
 
 namespace kesinfo {
 
 namespace {
+
 FaultHook faultHook = nullptr;
+AllocationGate allocationGate = nullptr;
+std::atomic<int> mode{KESINFO_FAULT_EXIT};
+
+// The thread's last fault, kept without its final line feed. Short messages
+// live in the object itself, so that a fault met when the heap is exhausted is
+// still kept (cut to the inline buffer if it is longer).
+class KeptFault {
+  public:
+    KeptFault() = default;
+    KeptFault(const KeptFault&) = delete;
+    KeptFault& operator=(const KeptFault&) = delete;
+    ~KeptFault() { std::free(heap_); }
+
+    void keep(Stream stream, const char* text) {
+        std::size_t length = std::strlen(text);
+        lineFeed_ = length > 0 && text[length - 1] == '\n';
+        if (lineFeed_)
+            --length;
+        char* target = inline_;
+        if (length >= sizeof inline_) {
+            if (length >= heapSize_) {
+                char* grown = static_cast<char*>(std::malloc(length + 1));
+                if (grown != nullptr) {
+                    std::free(heap_);
+                    heap_ = grown;
+                    heapSize_ = length + 1;
+                }
+            }
+            if (length < heapSize_)
+                target = heap_;
+            else
+                length = sizeof inline_ - 1;
+        }
+        std::memmove(target, text, length);
+        target[length] = '\0';
+        text_ = target;
+        stream_ = stream;
+    }
+    // The message without its final line feed, or null.
+    const char* message() const { return text_; }
+    // Prints the message as it was formatted, flushing when asked to.
+    void print(bool flush) const {
+        std::FILE* file = stream_ == Stream::err ? stderr : stdout;
+        std::fputs(text_, file);
+        if (lineFeed_)
+            std::fputc('\n', file);
+        if (flush)
+            std::fflush(file);
+    }
+    void clear() { text_ = nullptr; }
+
+  private:
+    char inline_[512];
+    char* heap_ = nullptr;
+    std::size_t heapSize_ = 0;
+    char* text_ = nullptr;
+    Stream stream_ = Stream::out;
+    bool lineFeed_ = false;
+};
+
+thread_local KeptFault kept;
+thread_local int depth = 0;
+
+// Formats into a block of the message's own length, so that a long message is
+// kept and printed whole; when that block cannot be had, into a fixed buffer.
+void keepFormatted(Stream stream, const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    char small[512];
+    int length = std::vsnprintf(small, sizeof small, format, args);
+    if (length >= 0 && static_cast<std::size_t>(length) >= sizeof small) {
+        char* whole = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+        if (whole != nullptr) {
+            std::vsnprintf(whole, static_cast<std::size_t>(length) + 1, format, again);
+            kept.keep(stream, whole);
+            std::free(whole);
+            va_end(again);
+            return;
+        }
+    }
+    va_end(again);
+    kept.keep(stream, length >= 0 ? small : "-E- a fault message could not be formatted\n");
 }
+
+} // namespace
 
 void setFaultHook(FaultHook hook) {
     faultHook = hook;
 }
 
-void fault(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stdout, format, args);
-    va_end(args);
-    std::fflush(stdout);
+void setAllocationGate(AllocationGate gate) {
+    allocationGate = gate;
+}
+
+bool mayAllocate(std::size_t size) {
+    return allocationGate == nullptr || allocationGate(size);
+}
+
+int faultMode() {
+    return mode.load(std::memory_order_relaxed);
+}
+
+void keepFault(Stream stream, const char* text) {
+    kept.keep(stream, text);
+}
+
+void keepOutOfMemory() {
+    kept.keep(Stream::out, "-E- out of memory\n");
+}
+
+void keepUnexpected(const char* what) {
+    char text[512];
+    formatTo(text, sizeof text, "-E- internal error: %s\n", what);
+    kept.keep(Stream::out, text);
+}
+
+Entry::Entry() : outermost_(depth == 0) {
+    ++depth;
+    if (outermost_)
+        kept.clear();
+}
+
+void Entry::leave() {
+    if (inside_) {
+        inside_ = false;
+        --depth;
+    }
+}
+
+void settleFault() {
+    if (faultMode() == KESINFO_FAULT_RETURN)
+        return;
+    if (kept.message() != nullptr)
+        kept.print(true);
     if (faultHook != nullptr)
         faultHook(1);
     std::exit(1);
+}
+
+void fault(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    keepFormatted(Stream::out, format, args);
+    va_end(args);
+    // Outside any entry point (a test driving an internal step) there is no
+    // boundary to hand the fault to: exit mode settles it here.
+    if (depth == 0 && faultMode() == KESINFO_FAULT_EXIT)
+        settleFault();
+    throw FaultRaised();
+}
+
+void report(Stream stream, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    keepFormatted(stream, format, args);
+    va_end(args);
+    if (faultMode() == KESINFO_FAULT_EXIT)
+        kept.print(false);
 }
 
 bool formatTo(char* buffer, std::size_t size, const char* format, ...) {
@@ -37,11 +185,38 @@ bool formatTo(char* buffer, std::size_t size, const char* format, ...) {
 
 char* duplicate(const char* text) {
     std::size_t length = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(length));
+    char* copy = mayAllocate(length) ? static_cast<char*>(std::malloc(length)) : nullptr;
     if (copy == nullptr)
         fault("-E- out of memory duplicating a string of %zu bytes\n", length);
     std::memcpy(copy, text, length);
     return copy;
 }
 
+void* allocate(std::size_t size, const char* what) {
+    void* block = allocateMemory(size, what);
+    // A replacement allocator must never return null; one that does is
+    // reported as the library's own would report the exhaustion.
+    if (block == nullptr)
+        fault("-E- could not allocate %zu bytes for %s\n", size, what);
+    return block;
+}
+
 } // namespace kesinfo
+
+extern "C" {
+
+int kesinfoSetFaultMode(int newMode) {
+    if (newMode != KESINFO_FAULT_EXIT && newMode != KESINFO_FAULT_RETURN)
+        return -1;
+    return kesinfo::mode.exchange(newMode);
+}
+
+const char* kesinfoLastFault(void) {
+    return kesinfo::kept.message();
+}
+
+void kesinfoClearFault(void) {
+    kesinfo::kept.clear();
+}
+
+} // extern "C"

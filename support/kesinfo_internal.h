@@ -5,17 +5,36 @@
 
 #include <cstddef>
 
+struct productInfo_str;
+
 namespace kesinfo {
 
-// Called by fault() after the message is printed and flushed, instead of going
-// straight to exit(1). A hook may throw (fuzzers) or _exit (forked tests); if
-// it returns, the process exits with `status` as usual.
+// Called in exit mode after a fault's message is printed and flushed, instead
+// of going straight to exit(1). A hook may throw (fuzzers) or _exit (forked
+// tests); if it returns, the process exits with `status` as usual.
 using FaultHook = void (*)(int status);
 void setFaultHook(FaultHook hook);
 
-// The one "print the message and end the process" of the library: prints the
-// message on standard output, flushes, runs the hook, then exit(1).
+// The one fault of the library: builds the message and hands it to the
+// boundary (boundary.h), which prints it on standard output and ends the
+// process in exit mode, or keeps it and returns the call's "no answer" value in
+// return mode. Never returns.
 [[noreturn]] void fault(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A failure that the call reports and survives (the characteristics query):
+// printed at once on `stream` in exit mode, kept in both modes.
+enum class Stream { out, err };
+void report(Stream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Consulted before each of the library's own allocations; a gate that returns
+// false refuses the allocation as an exhausted heap would. For tests.
+using AllocationGate = bool (*)(std::size_t size);
+void setAllocationGate(AllocationGate gate);
+bool mayAllocate(std::size_t size);
+
+// allocateMemory (which a caller may replace) checked against its contract:
+// never null.
+void* allocate(std::size_t size, const char* what);
 
 // Bounded snprintf into a fixed buffer. Returns false (with a cut,
 // NUL-terminated result) when the text did not fit.
@@ -33,10 +52,28 @@ inline bool isCSpace(char c) {
 char* duplicate(const char* text);
 
 // Forget the process-wide state so that the next call starts as in a fresh
-// process: the loaded catalogue, and the remembered sensor of the
-// characteristics query. Arrays already handed out stay valid.
+// process: the loaded catalogue (and the walk), and the remembered sensor of
+// the characteristics query. Arrays already handed out stay valid.
+// kesinfoReload() does both.
 void resetCatalogueState();
 void resetSensorInfoState();
+
+// The library's own definitions of the functions that it exports and also
+// uses itself. The library calls these, never the exported names, so that a
+// caller's definition of one of those names cannot change its answers (see
+// the self-binding check in the tests). allocateMemory is the exception: it
+// stays replaceable.
+char* trimInPlace(char* str);
+char* trimmedCopy(const char* str);
+bool validInt(const char* str);
+void clearRecord(productInfo_str* info);
+void copyRecord(productInfo_str* dest, const productInfo_str* src);
+void freeRecord(productInfo_str* info);
+int sensorInfoQuery(int sensorId, int flags, const char* name, void* out);
+const char* sensorNameOf(int sensorId);
+const char* sensorDirOf(int sensorId);
+int subsensorIdOf(int sensorId);
+const char* subsensorDirOf(int subsensorId);
 
 } // namespace kesinfo
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "boundary.h"
 #include "kesinfo_internal.h"
 #include "kesinfo_utilities.h"
 
@@ -33,17 +34,9 @@ void trimmedBounds(const char* str, std::size_t* begin, std::size_t* end) {
 }
 } // namespace
 
-extern "C" {
+namespace kesinfo {
 
-void* allocateMemory(size_t size, const char* what) {
-    void* block = std::calloc(1, size == 0 ? 1 : size);
-    if (block == nullptr)
-        kesinfo::fault("-E- could not allocate %zu bytes for %s\n", size,
-                       what != nullptr ? what : "(unnamed)");
-    return block;
-}
-
-char* trimBlanks(char* str) {
+char* trimInPlace(char* str) {
     std::size_t begin, end;
     trimmedBounds(str, &begin, &end);
     if (begin > 0)
@@ -52,20 +45,21 @@ char* trimBlanks(char* str) {
     return str;
 }
 
-char* trimBlanksDup(const char* str) {
+char* trimmedCopy(const char* str) {
     std::size_t begin, end;
     trimmedBounds(str, &begin, &end);
-    char* copy = static_cast<char*>(std::malloc(end - begin + 1));
+    char* copy =
+        mayAllocate(end - begin + 1) ? static_cast<char*>(std::malloc(end - begin + 1)) : nullptr;
     if (copy == nullptr)
-        kesinfo::fault("-E- out of memory trimming a string of %zu bytes\n", end - begin);
+        fault("-E- out of memory trimming a string of %zu bytes\n", end - begin);
     std::memcpy(copy, str + begin, end - begin);
     copy[end - begin] = '\0';
     return copy;
 }
 
-int isValidInt(const char* str) {
+bool validInt(const char* str) {
     if (str == nullptr)
-        return 0;
+        return false;
     const char* p = str;
     bool negative = false;
     if (*p == '-') {
@@ -73,19 +67,47 @@ int isValidInt(const char* str) {
         ++p;
     }
     if (*p == '\0')
-        return 0;
+        return false;
     // Accumulate towards the negative side so that INT_MIN is representable.
     long long value = 0;
     for (; *p != '\0'; ++p) {
         if (*p < '0' || *p > '9')
-            return 0;
+            return false;
         value = value * 10 + (*p - '0');
         if (value > static_cast<long long>(INT_MAX) + 1)
-            return 0;
+            return false;
     }
-    if (!negative && value > INT_MAX)
-        return 0;
-    return 1;
+    return negative || value <= INT_MAX;
+}
+
+} // namespace kesinfo
+
+extern "C" {
+
+// Called by the library through its exported name, so that a caller's
+// replacement is used; from inside a call, a refused allocation travels on to
+// the outermost boundary, so the library never sees null from it.
+void* allocateMemory(size_t size, const char* what) {
+    return kesinfo::atBoundary<void*>(nullptr, [&]() -> void* {
+        std::size_t bytes = size == 0 ? 1 : size;
+        void* block = kesinfo::mayAllocate(bytes) ? std::calloc(1, bytes) : nullptr;
+        if (block == nullptr)
+            kesinfo::fault("-E- could not allocate %zu bytes for %s\n", size,
+                           what != nullptr ? what : "(unnamed)");
+        return block;
+    });
+}
+
+char* trimBlanks(char* str) {
+    return kesinfo::atBoundary<char*>(nullptr, [&] { return kesinfo::trimInPlace(str); });
+}
+
+char* trimBlanksDup(const char* str) {
+    return kesinfo::atBoundary<char*>(nullptr, [&] { return kesinfo::trimmedCopy(str); });
+}
+
+int isValidInt(const char* str) {
+    return kesinfo::atBoundary(0, [&] { return kesinfo::validInt(str) ? 1 : 0; });
 }
 
 } // extern "C"

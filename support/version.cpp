@@ -1,7 +1,8 @@
 // The version of the library that is loaded, which may differ from the one
 // whose header a caller was compiled against.
+#include "boundary.h"
 #include "kesinfo.h"
 
 extern "C" const char* kesinfoVersion(void) {
-    return KESINFO_VERSION_STRING;
+    return kesinfo::atBoundary<const char*>(nullptr, [] { return KESINFO_VERSION_STRING; });
 }
