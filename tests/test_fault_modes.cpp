@@ -1,0 +1,557 @@
+// The boundary and the two fault modes: what each entry point returns and
+// keeps when it meets a fault in return mode, the state that a fault leaves
+// behind, kesinfoReload, and the boundary's own bookkeeping (catching, the
+// per-thread depth, the kept message).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "boundary.h"
+#include "catalogue_fixtures.h"
+#include "child_process.h"
+#include "kesinfo.h"
+#include "kesinfo_catalogue.hpp"
+#include "kesinfo_internal.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int kModisAqua = 7;
+constexpr int kAvhrr = 3; // a sensor without a default chlorophyll product
+const char* const kModisAquaFile = "modis/aqua/kelvo_sensor_info.dat";
+const char* const kDoiFile = "common/doi.xml";
+const char* const kKeywordsFile = "common/GCMDKeywords.xml";
+
+// The message with each source location ("<path>.cpp", then " Line <n>" or
+// " line <n>" when present) replaced by "@" and the data root by "{root}".
+std::string normalised(const std::string& message, const std::string& root) {
+    static const std::regex location(R"([^\s=]*\.cpp( [Ll]ine \d+)?)");
+    std::string text = std::regex_replace(message, location, "@");
+    for (std::size_t at = 0; !root.empty() && (at = text.find(root, at)) != std::string::npos;)
+        text.replace(at, root.size(), "{root}");
+    return text;
+}
+
+std::string lastFault(const std::string& root) {
+    const char* kept = kesinfoLastFault();
+    return kept != nullptr ? normalised(kept, root) : "(none)";
+}
+
+std::string text(const char* value) {
+    return value != nullptr ? value : "null";
+}
+
+const std::string modisaBands = "Nbands = 2\nLambda(1) = 443.0\nLambda(2) = 555.0\n";
+
+std::string catalogueOf(const std::string& products) {
+    return "<products>" + products + "</products>";
+}
+
+std::string entry(const std::string& product, const std::string& algorithm,
+                  const std::string& description, const std::string& extra = "") {
+    return "<product name=\"" + product + "\"><units>u</units><category>c</category>" + extra +
+           "<algorithm name=\"" + algorithm + "\"><description>" + description +
+           "</description></algorithm></product>";
+}
+
+const std::string goodCatalogue =
+    entry("chl", "oc3", "OC3") +
+    entry("abc", "", "Rrs %d", "<paramDesignator>visible</paramDesignator>");
+
+// ---- The boundary itself ---------------------------------------------------
+
+class ReturnMode : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        kesinfoReload();
+        previous = kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+    }
+    void TearDown() override {
+        kesinfoSetFaultMode(previous);
+        kesinfoReload();
+        kesinfo::setAllocationGate(nullptr);
+        kesinfoClearFault();
+    }
+    int previous = KESINFO_FAULT_EXIT;
+};
+
+struct CaughtCase {
+    const char* what;
+    std::function<int()> body;
+    const char* message;
+};
+
+TEST_F(ReturnMode, TheBoundaryCatchesEverythingAndReturnsTheNoAnswerValue) {
+    const CaughtCase cases[] = {
+        {"fault", []() -> int { kesinfo::fault("-E- broken %d\n", 7); }, "-E- broken 7"},
+        {"fault without line feed", []() -> int { kesinfo::fault("no line feed"); },
+         "no line feed"},
+        {"bad_alloc", []() -> int { throw std::bad_alloc(); }, "-E- out of memory"},
+        {"std::exception", []() -> int { throw std::runtime_error("odd"); },
+         "-E- internal error: odd"},
+        {"anything else", []() -> int { throw 42; }, "-E- internal error: unknown exception"},
+        {"no fault", [] { return 5; }, nullptr},
+    };
+    for (const CaughtCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int result = kesinfo::atBoundary(-3, c.body);
+        EXPECT_EQ(result, c.message != nullptr ? -3 : 5);
+        expectText(kesinfoLastFault(), c.message);
+    }
+}
+
+TEST_F(ReturnMode, ALongMessageIsKeptWhole) {
+    std::string name(5000, 'n');
+    kesinfo::atBoundary([&] { kesinfo::fault("-E- %s\n", name.c_str()); });
+    EXPECT_EQ(std::string(kesinfoLastFault()), "-E- " + name);
+}
+
+// A call the library makes to an entry point (allocateMemory) is inside the
+// outer call: it neither catches nor clears, and the fault reaches the outer
+// boundary.
+TEST_F(ReturnMode, CallsFromInsideHandTheirFaultToTheOutermostBoundary) {
+    kesinfo::setAllocationGate([](std::size_t) { return false; });
+    bool reachedAfter = false;
+    int result = kesinfo::atBoundary(-1, [&] {
+        kesinfo::report(kesinfo::Stream::out, "-E- first\n");
+        void* block = allocateMemory(8, "inner");
+        reachedAfter = true;
+        std::free(block);
+        return 1;
+    });
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(reachedAfter);
+    expectText(kesinfoLastFault(), "-E- could not allocate 8 bytes for inner");
+    // From outside, the same refusal is the call's own: null, and kept.
+    EXPECT_EQ(allocateMemory(8, "outer"), nullptr);
+    expectText(kesinfoLastFault(), "-E- could not allocate 8 bytes for outer");
+}
+
+TEST_F(ReturnMode, EachCallFromOutsideClearsTheKeptFault) {
+    EXPECT_EQ(rdsensorinfo(99, 0, "Nbands", nullptr), -1);
+    EXPECT_NE(kesinfoLastFault(), nullptr);
+    EXPECT_EQ(isValidInt("12"), 1);
+    EXPECT_EQ(kesinfoLastFault(), nullptr);
+    EXPECT_EQ(rdsensorinfo(99, 0, "Nbands", nullptr), -1);
+    kesinfoClearFault();
+    EXPECT_EQ(kesinfoLastFault(), nullptr);
+}
+
+TEST_F(ReturnMode, TheKeptFaultBelongsToTheThread) {
+    EXPECT_EQ(rdsensorinfo(99, 0, "Nbands", nullptr), -1);
+    std::string other = "unset";
+    std::thread([&] {
+        other = kesinfoLastFault() == nullptr ? "none" : kesinfoLastFault();
+        rdsensorinfo(98, 0, "Nbands", nullptr);
+    }).join();
+    EXPECT_EQ(other, "none");
+    EXPECT_EQ(normalised(kesinfoLastFault(), ""), "-E- @: 99 is not a valid sensor id.");
+}
+
+TEST(FaultMode, SetReturnsThePreviousModeAndRefusesOtherValues) {
+    EXPECT_EQ(kesinfoSetFaultMode(KESINFO_FAULT_RETURN), KESINFO_FAULT_EXIT);
+    EXPECT_EQ(kesinfoSetFaultMode(7), -1);
+    EXPECT_EQ(kesinfoSetFaultMode(KESINFO_FAULT_EXIT), KESINFO_FAULT_RETURN);
+    EXPECT_EQ(kesinfoSetFaultMode(-1), -1);
+    EXPECT_EQ(kesinfoSetFaultMode(KESINFO_FAULT_EXIT), KESINFO_FAULT_EXIT);
+}
+
+// ---- Entry point x fault ---------------------------------------------------
+
+// One fault met by one entry point in return mode: the files of the root, what
+// the call returns and the message kept, "@" for the source location and
+// "{root}" for the data root. Nothing else may be printed. A call that goes on
+// to other library calls (which clear the kept fault) notes the fault first.
+struct EntryFault {
+    const char* what;
+    std::function<void(const TempDataRoot&)> install;
+    std::function<std::string()> call;
+    std::string result;
+    std::string message;
+};
+
+std::string noted;
+bool hasNoted = false;
+
+void noteFault() {
+    const char* kept = kesinfoLastFault();
+    noted = kept != nullptr ? kept : "(none)";
+    hasNoted = true;
+}
+
+void noFiles(const TempDataRoot&) {}
+
+std::function<void(const TempDataRoot&)> files(std::vector<std::pair<std::string, std::string>> f) {
+    return [f](const TempDataRoot& root) {
+        for (const auto& [path, content] : f)
+            root.write(path, content);
+    };
+}
+
+std::string firstEntry() {
+    Record record;
+    getFirstProductInfo(record.info);
+    noteFault();
+    return "returned " + std::string(getProductNameFull(record.info));
+}
+
+std::string lookUp(const char* name, int sensorId) {
+    Record record;
+    int found = findProductInfo(name, sensorId, record.info);
+    noteFault();
+    return std::to_string(found) + " " + record.info->description;
+}
+
+bool refuseAll(std::size_t) {
+    return false;
+}
+
+// pugixml's allocations, refused while `refusePugixml` is set.
+bool refusePugixml = false;
+void* pugixmlAllocate(std::size_t size) {
+    return refusePugixml ? nullptr : std::malloc(size);
+}
+
+const std::string notFound = "File was not found";
+const std::string mismatch = "Start-end tags mismatch";
+const std::string catalogueOpen =
+    "@: could not open product XML file = {root}/common/product.xml\n    ";
+
+TEST(EntryFaults, EachEntryPointReturnsItsNoAnswerValueWithTheMessage) {
+    const std::string recordSize = std::to_string(sizeof(productInfo_str));
+    const EntryFault cases[] = {
+        // Missing file.
+        {"walk, missing catalogue", noFiles, firstEntry, "returned ", catalogueOpen + notFound},
+        {"lookup, missing catalogue", noFiles, [] { return lookUp("chl_oc3", kModisAqua); },
+         "0 no description", catalogueOpen + notFound},
+        {"initXmlFile, missing catalogue", noFiles,
+         [] {
+             initXmlFile();
+             return std::string("returned");
+         },
+         "returned", catalogueOpen + notFound},
+        {"DOI, missing table", noFiles, [] { return text(getDOI("A", "B", "C", "D", "1")); },
+         "null", "-E- @: Can not load {root}/common/doi.xml.  " + notFound},
+        {"keywords, missing table", noFiles, [] { return text(getGCMDKeywords("OC")); }, "null",
+         "-E- @: Can not load {root}/common/GCMDKeywords.xml.  " + notFound},
+        {"characteristics, missing file", noFiles,
+         [] { return std::to_string(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr)); }, "-1",
+         "-E- @: unable to open {root}/modis/kelvo_sensor_info.dat for reading"},
+        // Malformed XML.
+        {"walk, malformed catalogue", files({{"common/product.xml", "<products><product>"}}),
+         firstEntry, "returned ", catalogueOpen + mismatch},
+        {"lookup, malformed catalogue", files({{"common/product.xml", "<products><product>"}}),
+         [] { return lookUp("chl_oc3", kModisAqua); }, "0 no description",
+         catalogueOpen + mismatch},
+        {"DOI, malformed table", files({{kDoiFile, "<EID><platform>"}}),
+         [] { return text(getDOI("A", "B", "C", "D", "1")); }, "null",
+         "-E- @: Can not load {root}/common/doi.xml.  " + mismatch},
+        {"keywords, malformed table", files({{kKeywordsFile, "<GCMDKeywords><suite>"}}),
+         [] { return text(getGCMDKeywords("OC")); }, "null",
+         "-E- @: Can not load {root}/common/GCMDKeywords.xml.  " + mismatch},
+        // Missing element.
+        {"walk, no products tag", files({{"common/product.xml", "<catalogue/>"}}), firstEntry,
+         "returned ", "@: could not find products tag in XML file = {root}/common/product.xml"},
+        {"walk, no product", files({{"common/product.xml", "<products/>"}}), firstEntry,
+         "returned ",
+         "@: could not find first product tag in XML file = {root}/common/product.xml"},
+        {"walk, product without units",
+         files({{"common/product.xml",
+                 "<products><product name=\"p\"><category>c</category><algorithm>"
+                 "<description>d</description></algorithm></product></products>"}}),
+         firstEntry, "returned ", "-E- Need to define \"units\" in product \"p\" in product.xml"},
+        {"next, product without algorithm",
+         files({{"common/product.xml",
+                 catalogueOf(entry("chl", "oc3", "OC3") + "<product name=\"q\"/>")}}),
+         [] {
+             Record record;
+             getFirstProductInfo(record.info);
+             int next = getNextProductInfo(record.info);
+             noteFault();
+             return std::to_string(next) + " " + getProductNameFull(record.info);
+         },
+         "0 chl_oc3",
+         "@: could not find first algorithm tag for product=q in XML file = "
+         "{root}/common/product.xml"},
+        {"DOI, no EID tag", files({{kDoiFile, "<DOI/>"}}),
+         [] { return text(getDOI("A", "B", "C", "D", "1")); }, "null",
+         "-E- @: could not find EID tag in XML file = {root}/common/doi.xml"},
+        {"keywords, no GCMDKeywords tag", files({{kKeywordsFile, "<Keywords/>"}}),
+         [] { return text(getGCMDKeywords("OC")); }, "null",
+         "-E- @: could not find GCMDKeywords tag in XML file = {root}/common/GCMDKeywords.xml"},
+        // No default chlorophyll product.
+        {"lookup chl_ocx for AVHRR", files({{"common/product.xml", catalogueOf(goodCatalogue)}}),
+         [] { return lookUp("chl_ocx", kAvhrr); }, "0 no description",
+         "@: need a default chlorophyll algorithm for this sensor"},
+        // Characteristics without Nbands: the query fails, and a lookup that
+        // needs the wavelengths goes on without them, keeping the message.
+        {"characteristics without Nbands", files({{kModisAquaFile, "Lambda(1) = 443\n"}}),
+         [] { return std::to_string(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr)); }, "-1",
+         "-E- @: error find Nbands in {root}/modis/aqua/kelvo_sensor_info.dat."},
+        {"lookup over characteristics without Nbands",
+         files({{"common/product.xml", catalogueOf(goodCatalogue)},
+                {kModisAquaFile, "Lambda(1) = 443\n"}}),
+         [] { return lookUp("abc_443", kModisAqua); }, "0 no description",
+         "-E- @: error find Nbands in {root}/modis/aqua/kelvo_sensor_info.dat."},
+        {"lookup over characteristics without Nbands, found elsewhere",
+         files({{"common/product.xml",
+                 catalogueOf(goodCatalogue + entry("abc", "", "band %d",
+                                                   "<paramDesignator>band</paramDesignator>"))},
+                {kModisAquaFile, "Lambda(1) = 443\n"}}),
+         [] { return lookUp("abc_443", kModisAqua); }, "1 band 443",
+         "-E- @: error find Nbands in {root}/modis/aqua/kelvo_sensor_info.dat."},
+        // Allocation refused.
+        {"allocateProductInfo, refused", noFiles,
+         [] {
+             kesinfo::setAllocationGate(refuseAll);
+             return allocateProductInfo() == nullptr ? std::string("null") : "record";
+         },
+         "null", "-E- could not allocate " + recordSize + " bytes for productInfo"},
+        {"allocateMemory, refused", noFiles,
+         [] {
+             kesinfo::setAllocationGate(refuseAll);
+             return text(static_cast<const char*>(allocateMemory(4, "four")));
+         },
+         "null", "-E- could not allocate 4 bytes for four"},
+        {"trimBlanksDup, refused", noFiles,
+         [] {
+             kesinfo::setAllocationGate(refuseAll);
+             return text(trimBlanksDup(" ab "));
+         },
+         "null", "-E- out of memory trimming a string of 2 bytes"},
+        {"copyProductInfo, refused", noFiles,
+         [] {
+             Record a, b;
+             kesinfo::setAllocationGate(refuseAll);
+             copyProductInfo(b.info, a.info);
+             noteFault();
+             kesinfo::setAllocationGate(nullptr);
+             return "returned " + std::string(b.info->description);
+         },
+         "returned no description", "-E- out of memory duplicating a string of 15 bytes"},
+        {"walk, refused", files({{"common/product.xml", catalogueOf(goodCatalogue)}}),
+         [] {
+             Record record;
+             kesinfo::setAllocationGate(refuseAll);
+             getFirstProductInfo(record.info);
+             noteFault();
+             kesinfo::setAllocationGate(nullptr);
+             return "returned " + std::string(getProductNameFull(record.info));
+         },
+         "returned ", "-E- could not allocate " + recordSize + " bytes for productInfo"},
+        {"characteristics, refused", files({{kModisAquaFile, modisaBands}}),
+         [] {
+             kesinfo::setAllocationGate(refuseAll);
+             return std::to_string(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr));
+         },
+         "-1", "-E- @: error allocating space for 2 bands in sensor info."},
+        {"DOI, refused", files({{kDoiFile, "<EID name=\"10.1\"/>"}}),
+         [] {
+             pugi::set_memory_management_functions(pugixmlAllocate, std::free);
+             refusePugixml = true;
+             return text(getDOI("A", "B", "C", "D", "1"));
+         },
+         "null", "-E- @: Can not load {root}/common/doi.xml.  Could not allocate memory"},
+    };
+    for (const EntryFault& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataRoot root;
+        c.install(root);
+        ChildResult child = runInChild([&] {
+            root.activate();
+            kesinfo::resetCatalogueState();
+            kesinfo::resetSensorInfoState();
+            kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+            std::string result = c.call();
+            if (!hasNoted)
+                noteFault();
+            kesinfo::setAllocationGate(nullptr);
+            refusePugixml = false;
+            std::printf("result=%s\nfault=%s\n", result.c_str(), noted.c_str());
+        });
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(normalised(child.out, root.path()),
+                  "result=" + c.result + "\nfault=" + c.message + "\n");
+        EXPECT_EQ(child.err, "");
+    }
+}
+
+// In exit mode the same faults print their message and end the process, as
+// they always did; a characteristics failure is printed and kept.
+TEST(EntryFaults, ExitModePrintsAndEnds) {
+    TempDataRoot root;
+    ChildResult child = runInChild([&] {
+        root.activate();
+        kesinfo::resetCatalogueState();
+        lookUp("chl_oc3", kModisAqua);
+        std::printf("not reached\n");
+    });
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(normalised(child.out, root.path()), catalogueOpen + notFound);
+    EXPECT_EQ(child.err, "");
+
+    child = runInChild([&] {
+        root.activate();
+        kesinfo::resetSensorInfoState();
+        int bands = rdsensorinfo(kModisAqua, 0, "Nbands", nullptr);
+        std::printf("bands=%d kept=%s\n", bands, kesinfoLastFault() != nullptr ? "yes" : "no");
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.out, "bands=-1 kept=yes\n");
+    EXPECT_EQ(normalised(child.err, root.path()),
+              "-E- @: unable to open {root}/modis/kelvo_sensor_info.dat for reading\n");
+}
+
+// ---- State after a fault ---------------------------------------------------
+
+class AfterFault : public ReturnMode {
+  protected:
+    void SetUp() override {
+        ReturnMode::SetUp();
+        root.activate();
+    }
+    std::string fault() const { return lastFault(root.path()); }
+    TempDataRoot root;
+    Record record;
+};
+
+TEST_F(AfterFault, AFailedLoadIsTriedAgainAndReportsItsCauseAgain) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(findProductInfo("chl_oc3", kModisAqua, record.info), 0);
+        EXPECT_EQ(fault(), catalogueOpen + notFound);
+    }
+    root.write("common/product.xml", "<catalogue/>");
+    EXPECT_EQ(findProductInfo("chl_oc3", kModisAqua, record.info), 0);
+    EXPECT_EQ(fault(), "@: could not find products tag in XML file = {root}/common/product.xml");
+    root.write("common/product.xml", catalogueOf(goodCatalogue));
+    EXPECT_EQ(findProductInfo("chl_oc3", kModisAqua, record.info), 1);
+    EXPECT_EQ(fault(), "(none)");
+    EXPECT_STREQ(record.info->description, "OC3");
+}
+
+TEST_F(AfterFault, AWalkThatMetAFaultAnswersZeroUntilStartedAgain) {
+    root.write("common/product.xml",
+               catalogueOf(entry("chl", "oc3", "OC3") + entry("chl", "oc2", "OC2") +
+                           "<product name=\"bad\"><category>c</category><algorithm>"
+                           "<description>d</description></algorithm></product>" +
+                           entry("after", "", "after")));
+    getFirstProductInfo(record.info);
+    EXPECT_STREQ(getProductNameFull(record.info), "chl_oc3");
+    EXPECT_EQ(getNextProductInfo(record.info), 1);
+    EXPECT_EQ(getNextProductInfo(record.info), 0);
+    EXPECT_EQ(fault(), "-E- Need to define \"units\" in product \"bad\" in product.xml");
+    EXPECT_STREQ(getProductNameFull(record.info), "chl_oc2");
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(getNextProductInfo(record.info), 0);
+        EXPECT_EQ(fault(), "(none)");
+    }
+    getFirstProductInfo(record.info);
+    EXPECT_STREQ(getProductNameFull(record.info), "chl_oc3");
+
+    // A lookup's fault ends the walk too.
+    EXPECT_EQ(findProductInfo("chl_ocx", kAvhrr, record.info), 0);
+    EXPECT_EQ(getNextProductInfo(record.info), 0);
+    EXPECT_EQ(fault(), "(none)");
+}
+
+TEST_F(AfterFault, CharacteristicsKeepTheirFailureState) {
+    root.write(kModisAquaFile, modisaBands);
+    int* first = nullptr;
+    ASSERT_EQ(rdsensorinfo(kModisAqua, 0, "iwave", &first), 2);
+    // Before the count: the sensor loaded before stays recorded and answers
+    // without its file.
+    EXPECT_EQ(rdsensorinfo(0, 0, "Nbands", nullptr), -1);
+    EXPECT_EQ(fault(), "-E- @: unable to open {root}/seawifs/kelvo_sensor_info.dat for reading");
+    std::filesystem::remove(root.path() + "/" + kModisAquaFile);
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 2);
+    // After the count: no sensor is recorded, so the next query reads again.
+    root.write("seawifs/kelvo_sensor_info.dat", "Nbands = 0\n");
+    EXPECT_EQ(rdsensorinfo(0, 0, "Nbands", nullptr), -1);
+    EXPECT_EQ(fault(), "-E- @: error find Nbands in {root}/seawifs/kelvo_sensor_info.dat.");
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), -1);
+    EXPECT_EQ(fault(), "-E- @: unable to open {root}/modis/kelvo_sensor_info.dat for reading");
+    EXPECT_EQ(first[0], 443);
+}
+
+TEST_F(AfterFault, MetadataResultsKeepThePreviousAnswer) {
+    root.write(kDoiFile, "<EID name=\"10.1\"><platform name=\"A\"><sensor name=\"B\"><level "
+                         "name=\"C\"><suite name=\"D\"><version name=\"1\"/></suite></level>"
+                         "</sensor></platform></EID>");
+    root.write(kKeywordsFile, "<GCMDKeywords><suite name=\"OC\"><keyword>k</keyword></suite>"
+                              "</GCMDKeywords>");
+    const char* doi = getDOI("A", "B", "C", "D", "1");
+    const char* keywords = getGCMDKeywords("OC");
+    ASSERT_STREQ(doi, "10.1/A/B/C/D/1");
+    ASSERT_STREQ(keywords, "k");
+    root.write(kDoiFile, "<EID>");
+    root.write(kKeywordsFile, "<GCMDKeywords>");
+    EXPECT_EQ(getDOI("A", "B", "C", "D", "1"), nullptr);
+    EXPECT_NE(fault(), "(none)");
+    EXPECT_EQ(getGCMDKeywords("OC"), nullptr);
+    EXPECT_NE(fault(), "(none)");
+    EXPECT_STREQ(doi, "10.1/A/B/C/D/1");
+    EXPECT_STREQ(keywords, "k");
+}
+
+TEST_F(AfterFault, FaultsLeaveNothingBehind) {
+    root.write("common/product.xml", catalogueOf("<product name=\"bad\"/>"));
+    root.write(kDoiFile, "<EID");
+    expectHeapSteady([&] {
+        for (int i = 0; i < 50; ++i) {
+            getFirstProductInfo(record.info);
+            findProductInfo("chl_ocx", kAvhrr, record.info);
+            getDOI("A", "B", "C", "D", "1");
+            getGCMDKeywords("OC");
+            rdsensorinfo(kModisAqua, 0, "Nbands", nullptr);
+            kesinfo::setAllocationGate(refuseAll);
+            copyProductInfo(record.info, record.info);
+            allocateProductInfo();
+            kesinfo::setAllocationGate(nullptr);
+        }
+    });
+}
+
+// ---- kesinfoReload ---------------------------------------------------------
+
+TEST_F(ReturnMode, ReloadSwitchesDataRoots) {
+    TempDataRoot first, second;
+    first.write("common/product.xml", catalogueOf(entry("p", "a", "from the first root")));
+    first.write(kModisAquaFile, modisaBands);
+    second.write("common/product.xml", catalogueOf(entry("p", "a", "from the second root")));
+    second.write(kModisAquaFile, "Nbands = 1\nLambda(1) = 412.0\n");
+    Record record;
+
+    first.activate();
+    ASSERT_EQ(findProductInfo("p_a", kModisAqua, record.info), 1);
+    EXPECT_STREQ(record.info->description, "from the first root");
+    int* firstWaves = nullptr;
+    ASSERT_EQ(rdsensorinfo(kModisAqua, 0, "iwave", &firstWaves), 2);
+
+    // The catalogue is read once, and the sensor is remembered, until reloaded.
+    second.activate();
+    ASSERT_EQ(findProductInfo("p_a", kModisAqua, record.info), 1);
+    EXPECT_STREQ(record.info->description, "from the first root");
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "Nbands", nullptr), 2);
+
+    getFirstProductInfo(record.info);
+    kesinfoReload();
+    EXPECT_EQ(getNextProductInfo(record.info), 0); // the walk ended
+    ASSERT_EQ(findProductInfo("p_a", kModisAqua, record.info), 1);
+    EXPECT_STREQ(record.info->description, "from the second root");
+    int* secondWaves = nullptr;
+    EXPECT_EQ(rdsensorinfo(kModisAqua, 0, "iwave", &secondWaves), 1);
+    EXPECT_EQ(secondWaves[0], 412);
+    EXPECT_EQ(firstWaves[0], 443); // handed out before, still valid
+    EXPECT_EQ(firstWaves[1], 555);
+    EXPECT_EQ(kesinfoLastFault(), nullptr);
+}
+
+} // namespace
