@@ -9,7 +9,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -33,8 +32,19 @@ const char* const kKeywordsFile = "common/GCMDKeywords.xml";
 // The message with each source location ("<path>.cpp", then " Line <n>" or
 // " line <n>" when present) replaced by "@" and the data root by "{root}".
 std::string normalised(const std::string& message, const std::string& root) {
-    static const std::regex location(R"([^\s=]*\.cpp( [Ll]ine \d+)?)");
-    std::string text = std::regex_replace(message, location, "@");
+    std::string text = message;
+    for (std::size_t cpp = 0; (cpp = text.find(".cpp", cpp)) != std::string::npos;) {
+        std::size_t begin = text.find_last_of(" =\n", cpp);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        std::size_t end = cpp + 4;
+        if (text.compare(end, 6, " Line ") == 0 || text.compare(end, 6, " line ") == 0) {
+            end += 6;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+        }
+        text.replace(begin, end - begin, "@");
+        cpp = begin + 1;
+    }
     for (std::size_t at = 0; !root.empty() && (at = text.find(root, at)) != std::string::npos;)
         text.replace(at, root.size(), "{root}");
     return text;
