@@ -1,0 +1,300 @@
+"""The shared library behind the package: where it is found, the prototypes of
+the functions that the package calls, and the one lock and fault check that
+every sequence of calls goes through.
+
+The library keeps process-wide state (the catalogue and its cursor, the
+loaded sensor, the result strings of the metadata lookups, the fault mode) and
+ctypes releases the interpreter lock during every foreign call, so the package
+holds its own lock from the first call of a sequence to the last read of its
+results.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import ctypes
+import os
+import sys
+import threading
+import warnings
+from collections.abc import Iterator
+from contextlib import contextmanager
+from pathlib import Path
+from typing import Any, Callable, Optional
+
+LIBRARY_ENV = "KESINFO_LIBRARY"
+DATA_ROOT_ENV = "KESDATAROOT"
+SONAME = "libkesinfo.so.1"
+
+# Fault modes and the characteristics query's flag for the evaluation tree,
+# as the public header defines them.
+FAULT_EXIT = 0
+FAULT_RETURN = 1
+EVAL_TREE = 0x20
+
+_PACKAGE_DIR = Path(__file__).resolve().parent
+
+
+class DataError(Exception):
+    """A fault in the data root or one of its files, as the library reports it.
+
+    ``message`` is the library's message as it wrote it (line end included);
+    ``str()`` of the exception is the same text without the final line end.
+    """
+
+    def __init__(self, message: str) -> None:
+        super().__init__(message.rstrip("\n"))
+        self.message = message
+
+
+class SampleDataWarning(UserWarning):
+    """Issued once when the package falls back on the bundled sample data root."""
+
+
+# ---- Where the library and the sample data are ------------------------------
+
+
+def _installed_paths() -> tuple[Optional[Path], Optional[Path]]:
+    """The library and sample data root installed beside the package, when it
+    is installed: the installation writes their places relative to it."""
+    try:
+        from . import _installed  # type: ignore[attr-defined]
+    except ImportError:
+        return None, None
+    library = (_PACKAGE_DIR / _installed.LIBRARY).resolve()
+    data = (_PACKAGE_DIR / _installed.DATA_ROOT).resolve()
+    return library, data
+
+
+def _source_data_root() -> Optional[Path]:
+    """The source checkout's data root, when the package runs from one."""
+    data = _PACKAGE_DIR.parent.parent / "data"
+    return data.resolve() if (data / "common" / "product.xml").is_file() else None
+
+
+def _load_library() -> tuple[ctypes.CDLL, str]:
+    """KESINFO_LIBRARY when it is set, else the library installed beside the
+    package, else whatever the system loader finds under the SONAME."""
+    explicit = os.environ.get(LIBRARY_ENV)
+    if explicit:
+        try:
+            return ctypes.CDLL(explicit), explicit
+        except OSError as error:
+            raise ImportError(f"kesinfo: cannot load {LIBRARY_ENV}={explicit}: {error}") from None
+    beside, _ = _installed_paths()
+    if beside is not None and beside.is_file():
+        return ctypes.CDLL(str(beside)), str(beside)
+    try:
+        return ctypes.CDLL(SONAME), SONAME
+    except OSError as error:
+        raise ImportError(
+            f"kesinfo: cannot load {SONAME} ({error}); set {LIBRARY_ENV} to its path"
+        ) from None
+
+
+# ---- The product record -----------------------------------------------------
+
+# The record's fields in the header's order. Strings are read as bytes (None
+# for a null pointer) and never written from Python.
+c_text = ctypes.c_char_p
+RECORD_FIELDS: tuple[tuple[str, Any], ...] = (
+    ("description", c_text),
+    ("units", c_text),
+    ("palette", c_text),
+    ("paramDesignator", c_text),
+    ("paramWaveMin", ctypes.c_int),
+    ("paramWaveMax", ctypes.c_int),
+    ("standardName", c_text),
+    ("category", c_text),
+    ("dataType", c_text),
+    ("prefix", c_text),
+    ("suffix", c_text),
+    ("algorithmName", c_text),
+    ("productName", c_text),
+    ("cat_ix", ctypes.c_int),
+    ("prod_ix", ctypes.c_int),
+    ("rank", ctypes.c_int),
+    ("fillValue", ctypes.c_double),
+    ("validMin", ctypes.c_double),
+    ("validMax", ctypes.c_double),
+    ("displayScale", c_text),
+    ("displayMin", ctypes.c_double),
+    ("displayMax", ctypes.c_double),
+    ("scaleFactor", ctypes.c_double),
+    ("addOffset", ctypes.c_double),
+    ("reference", c_text),
+    ("comment", c_text),
+    ("titleFormat", c_text),
+)
+
+
+class ProductRecord(ctypes.Structure):
+    """The library's productInfo_str."""
+
+    _fields_ = list(RECORD_FIELDS)
+
+
+_RecordPointer = ctypes.POINTER(ProductRecord)
+_c_int_p = ctypes.POINTER(ctypes.c_int)
+_c_float_p = ctypes.POINTER(ctypes.c_float)
+
+# name: (result type, argument types)
+_PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
+    "kesinfoSetFaultMode": (ctypes.c_int, [ctypes.c_int]),
+    "kesinfoLastFault": (ctypes.c_char_p, []),
+    "kesinfoClearFault": (None, []),
+    "kesinfoReload": (None, []),
+    "kesinfoVersion": (ctypes.c_char_p, []),
+    "allocateProductInfo": (_RecordPointer, []),
+    "freeProductInfo": (None, [_RecordPointer]),
+    "getProductNameFull": (ctypes.c_char_p, [_RecordPointer]),
+    "getFirstProductInfo": (None, [_RecordPointer]),
+    "getNextProductInfo": (ctypes.c_int, [_RecordPointer]),
+    "findProductInfo": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_int, _RecordPointer]),
+    "sensorId2SensorName": (ctypes.c_char_p, [ctypes.c_int]),
+    "sensorId2InstrumentName": (ctypes.c_char_p, [ctypes.c_int]),
+    "sensorId2PlatformName": (ctypes.c_char_p, [ctypes.c_int]),
+    "sensorId2SensorDir": (ctypes.c_char_p, [ctypes.c_int]),
+    "sensorId2SubsensorId": (ctypes.c_int, [ctypes.c_int]),
+    "subsensorId2SubsensorDir": (ctypes.c_char_p, [ctypes.c_int]),
+    "sensorName2SensorId": (ctypes.c_int, [ctypes.c_char_p]),
+    "instrumentPlatform2SensorId": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_char_p]),
+    "rdsensorinfo": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_void_p]),
+    "getDOI": (ctypes.c_char_p, [ctypes.c_char_p] * 5),
+    "getGCMDKeywords": (ctypes.c_char_p, [ctypes.c_char_p]),
+}
+
+
+def _bind(library: ctypes.CDLL, where: str) -> ctypes.CDLL:
+    for name, (restype, argtypes) in _PROTOTYPES.items():
+        try:
+            function = getattr(library, name)
+        except AttributeError:
+            raise ImportError(
+                f"kesinfo: {where} has no {name}; the package needs a library of its own version"
+            ) from None
+        function.restype = restype
+        function.argtypes = argtypes
+    return library
+
+
+lib, library_path = _load_library()
+_bind(lib, library_path)
+
+# A bad data file raises DataError instead of ending the interpreter. The mode
+# is the library's, so it holds for every user of the library in the process.
+lib.kesinfoSetFaultMode(FAULT_RETURN)
+
+# ---- Text across the boundary -----------------------------------------------
+
+
+def encode(text: str, what: str) -> bytes:
+    """An argument as the library takes it: UTF-8 without NUL bytes."""
+    if not isinstance(text, str):
+        raise TypeError(f"{what} must be a str, not {type(text).__name__}")
+    if "\0" in text:
+        raise ValueError(f"{what} holds a NUL character")
+    return text.encode("utf-8")
+
+
+def decode(text: Optional[bytes]) -> Optional[str]:
+    """A string the library returned, None for a null pointer."""
+    return None if text is None else text.decode("utf-8", "replace")
+
+
+# ---- The lock, the data root and the fault check ----------------------------
+
+# Reentrant, so that data_root() can hold it around the calls inside it.
+lock = threading.RLock()
+
+_warned = False
+
+
+def _caller_stacklevel() -> int:
+    """The stack level of the first frame outside the package (and the
+    context managers it enters), for warnings."""
+    skipped = {str(_PACKAGE_DIR), os.path.dirname(contextlib.__file__) + "/contextlib.py"}
+    level, frame = 1, sys._getframe(1)
+    while frame is not None:
+        path = os.path.abspath(frame.f_code.co_filename)
+        if os.path.dirname(path) not in skipped and path not in skipped:
+            break
+        level, frame = level + 1, frame.f_back
+    return level
+
+
+def bundled_data_root() -> Optional[Path]:
+    """The sample data root that ships with the package: installed beside it,
+    or the source checkout's data/. None when there is neither."""
+    _, installed = _installed_paths()
+    if installed is not None and (installed / "common" / "product.xml").is_file():
+        return installed
+    return _source_data_root()
+
+
+def _ensure_data_root() -> None:
+    # An empty KESDATAROOT counts as unset: the library would read files
+    # under the file system's root.
+    global _warned
+    if os.environ.get(DATA_ROOT_ENV):
+        return
+    bundled = bundled_data_root()
+    if bundled is None:
+        return  # the library's own fault names the missing variable
+    os.environ[DATA_ROOT_ENV] = str(bundled)
+    if not _warned:
+        _warned = True
+        warnings.warn(
+            f"{DATA_ROOT_ENV} is not set; kesinfo answers from the bundled sample data root "
+            f"{bundled}",
+            SampleDataWarning,
+            stacklevel=_caller_stacklevel(),
+        )
+
+
+@contextmanager
+def data_session() -> Iterator[None]:
+    """Holds the lock around a sequence of calls that read the data root,
+    with the data root chosen first."""
+    with lock:
+        _ensure_data_root()
+        yield
+
+
+def checked(function: Callable[..., Any], *args: Any) -> Any:
+    """One library call inside a session: its fault, if any, raises DataError."""
+    lib.kesinfoClearFault()
+    result = function(*args)
+    fault = lib.kesinfoLastFault()
+    if fault is not None:
+        message = decode(fault) or ""
+        lib.kesinfoClearFault()
+        raise DataError(message)
+    return result
+
+
+@contextmanager
+def data_root(path: "os.PathLike[str] | str") -> Iterator[str]:
+    """See kesinfo.data_root."""
+    root = os.fspath(path)
+    if not isinstance(root, str):
+        raise TypeError("the data root must be a str or an os.PathLike of str")
+    if not root:
+        raise ValueError("the data root must not be empty")
+    encode(root, "the data root")
+    with lock:
+        previous = os.environ.get(DATA_ROOT_ENV)
+        os.environ[DATA_ROOT_ENV] = root
+        lib.kesinfoReload()
+        try:
+            yield root
+        finally:
+            if previous is None:
+                os.environ.pop(DATA_ROOT_ENV, None)
+            else:
+                os.environ[DATA_ROOT_ENV] = previous
+            lib.kesinfoReload()
+
+
+def new_record() -> "ctypes._Pointer[ProductRecord]":
+    return lib.allocateProductInfo()
