@@ -213,10 +213,10 @@ _warned = False
 def _caller_stacklevel() -> int:
     """The stack level of the first frame outside the package (and the
     context managers it enters), for warnings."""
-    skipped = {str(_PACKAGE_DIR), os.path.dirname(contextlib.__file__) + "/contextlib.py"}
+    skipped = {str(_PACKAGE_DIR), os.path.realpath(contextlib.__file__)}
     level, frame = 1, sys._getframe(1)
     while frame is not None:
-        path = os.path.abspath(frame.f_code.co_filename)
+        path = os.path.realpath(frame.f_code.co_filename)
         if os.path.dirname(path) not in skipped and path not in skipped:
             break
         level, frame = level + 1, frame.f_back
