@@ -1,8 +1,9 @@
 # Installation and packaging: the shared library with its SONAME links, the
 # public headers, a CMake package (kesinfo::kesinfo) and a pkg-config file,
-# the tool with its man page, and the sample data root. The installed tree is
-# relocatable: `cmake --install <build> --prefix <anywhere>` works, and
-# `cpack -G DEB` packs the same files into a Debian package.
+# the tool with its man page, the sample data root and (python/) the Python
+# package. The installed tree is relocatable: `cmake --install <build>
+# --prefix <anywhere>` works, and `cpack -G DEB` packs the same files into a
+# Debian package.
 include(CMakePackageConfigHelpers)
 
 set(KESINFO_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kesinfo)
@@ -64,4 +65,10 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_STRIP_FILES ON)
 # Compiling against the headers and pkg-config file needs pugixml's own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpugixml-dev, pkg-config")
+# The Python package needs Debian's interpreter and numpy; its pictures need
+# matplotlib.
+if(KESINFO_PYTHON)
+  string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", python3, python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib")
+endif()
 include(CPack)

@@ -61,7 +61,9 @@ def _installed_paths() -> tuple[Optional[Path], Optional[Path]]:
         from . import _installed  # type: ignore[attr-defined]
     except ImportError:
         return None, None
-    library = (_PACKAGE_DIR / _installed.LIBRARY).resolve()
+    # The library keeps its SONAME (no symbolic links resolved); the data
+    # root is named as the file system has it.
+    library = Path(os.path.normpath(_PACKAGE_DIR / _installed.LIBRARY))
     data = (_PACKAGE_DIR / _installed.DATA_ROOT).resolve()
     return library, data
 
