@@ -1,0 +1,143 @@
+"""A fault in the data raises DataError with the library's message; the
+interpreter goes on and the next call answers."""
+
+from __future__ import annotations
+
+import re
+
+import pytest
+
+import kesinfo
+from conftest import catalogue, make_root, product, run_python
+
+SOURCE = r"\S+"  # the reporting source file, as the library names it
+
+MODISA_FILE = {"modis/aqua/kelvo_sensor_info.dat": "Nbands = 1\nLambda(1) = 443\n"}
+
+
+def doi(): return kesinfo.doi("aqua", "modis", "L2", "oc", "2022")  # noqa: E704
+def keywords(): return kesinfo.keywords("SST")  # noqa: E704
+def chl(): return kesinfo.find_product("chl_ocx", "MODISA")  # noqa: E704
+def walk(): return kesinfo.products()  # noqa: E704
+def bands(): return kesinfo.sensor("MODISA").bands()  # noqa: E704
+def refl(): return kesinfo.find_product("refl_443", "MODISA")  # noqa: E704
+
+
+# (what, files of the root, call, the message as a pattern; {root} stands for
+# the root's path)
+FAULTS = [
+    ("no catalogue", {}, chl,
+     SOURCE + r" Line \d+: could not open product XML file = {root}/common/product\.xml\n    .+"),
+    ("malformed catalogue", {"common/product.xml": "<products><product>"}, walk,
+     SOURCE + r" Line \d+: could not open product XML file = {root}/common/product\.xml\n    .+"),
+    ("no products tag", {"common/product.xml": "<catalogue/>"}, walk,
+     SOURCE + r" Line \d+: could not find products tag in XML file = {root}/common/product\.xml\n"),
+    ("empty catalogue", {"common/product.xml": "<products/>"}, walk,
+     SOURCE + r" Line \d+: could not find first product tag in XML file = {root}/common/product\.xml\n"),
+    ("product without units",
+     {"common/product.xml": catalogue('<product name="chl"><category>C</category>'
+                                      '<algorithm name="oc3"><description>d</description>'
+                                      "</algorithm></product>")},
+     chl, r'-E- Need to define "units" in product "chl" in product\.xml\n'),
+    ("illegal designator",
+     {"common/product.xml": catalogue(product("refl", "purple"))}, walk,
+     SOURCE + r' Line \d+: "paramDesignator" node has illegal value "purple" in file '
+     r"{root}/common/product\.xml\n"),
+    ("no default chlorophyll", {}, lambda: kesinfo.find_product("chl_ocx", "AVHRR"),
+     SOURCE + r" Line \d+: need a default chlorophyll algorithm for this sensor\n"),
+    ("no DOI table", {}, doi,
+     r"-E- " + SOURCE + r" Line \d+: Can not load {root}/common/doi\.xml\.  .+\n"),
+    ("no EID tag", {"common/doi.xml": "<table/>"}, doi,
+     r"-E- " + SOURCE + r" Line \d+: could not find EID tag in XML file = {root}/common/doi\.xml\n"),
+    ("no keyword table", {}, keywords,
+     r"-E- " + SOURCE + r" Line \d+: Can not load {root}/common/GCMDKeywords\.xml\.  .+\n"),
+    ("no GCMDKeywords tag", {"common/GCMDKeywords.xml": "<keywords/>"}, keywords,
+     r"-E- " + SOURCE
+     + r" Line \d+: could not find GCMDKeywords tag in XML file = {root}/common/GCMDKeywords\.xml\n"),
+    ("no characteristics file", {}, bands,
+     r"-E- " + SOURCE + r" line \d+: unable to open {root}/modis/kelvo_sensor_info\.dat for reading\n"),
+    ("no band count", {"modis/aqua/kelvo_sensor_info.dat": "Lambda(1) = 443\n"}, bands,
+     r"-E- " + SOURCE + r": error find Nbands in {root}/modis/aqua/kelvo_sensor_info\.dat\.\n"),
+    # A characteristics fault inside a lookup is kept while the lookup goes on.
+    ("characteristics in a lookup",
+     {"common/product.xml": catalogue(product("refl", "visible"))}, refl,
+     r"-E- " + SOURCE + r" line \d+: unable to open {root}/modis/kelvo_sensor_info\.dat for reading\n"),
+]
+
+
+@pytest.mark.parametrize("what, files, call, pattern", FAULTS, ids=[f[0] for f in FAULTS])
+def test_fault_raises_and_the_next_call_answers(tmp_path, what, files, call, pattern):
+    root = make_root(tmp_path, files)
+    expected = re.compile(pattern.replace("{root}", re.escape(str(root))), re.DOTALL)
+    with kesinfo.data_root(root):
+        with pytest.raises(kesinfo.DataError) as raised:
+            call()
+        assert expected.fullmatch(raised.value.message), raised.value.message
+        assert str(raised.value) == raised.value.message.rstrip("\n")
+        # The same question fails the same way, however often it is asked.
+        with pytest.raises(kesinfo.DataError):
+            call()
+    # Back on the sample root every kind of question answers.
+    assert chl().full_name == "chl_ocx"
+    assert doi() == "10.5067/AQUA/MODIS/L2/OC/2022"
+    assert keywords()
+    assert bands().total == 24
+    assert len(walk()) > 1
+
+
+def test_fault_in_one_table_leaves_the_others(tmp_path):
+    root = make_root(tmp_path, {"common/doi.xml": "<EID", **MODISA_FILE})
+    with kesinfo.data_root(root):
+        with pytest.raises(kesinfo.DataError, match="Can not load"):
+            doi()
+        assert tuple(bands().iwave) == (443,)
+        with pytest.raises(kesinfo.DataError, match="need a default chlorophyll"):
+            kesinfo.find_product("chl_ocx", 3)
+        assert tuple(bands().iwave) == (443,)
+
+
+def test_faults_neither_end_nor_print(tmp_path):
+    """In a fresh interpreter: the library prints nothing of its own on either
+    stream, and the interpreter runs on to its normal end."""
+    root = make_root(tmp_path, {})
+    code = (
+        "import kesinfo\n"
+        "for call in (lambda: kesinfo.products(), lambda: kesinfo.doi('a', 'b', 'c', 'd', 'e'),\n"
+        "             lambda: kesinfo.sensor(7).bands(), lambda: kesinfo.find_product('chl_ocx', 3)):\n"
+        "    try:\n"
+        "        call()\n"
+        "    except kesinfo.DataError as e:\n"
+        "        print('DataError', repr(e.message))\n"
+        "print('still running')\n"
+    )
+    done = run_python(code, {"KESDATAROOT": str(root)})
+    assert (done.returncode, done.stderr) == (0, "")
+    lines = done.stdout.splitlines()
+    assert len(lines) == 5 and lines[-1] == "still running", done.stdout
+    for line, text in zip(lines, [
+        f"could not open product XML file = {root}/common/product.xml",
+        f"Can not load {root}/common/doi.xml.",
+        f"unable to open {root}/modis/kelvo_sensor_info.dat for reading",
+        "need a default chlorophyll algorithm for this sensor",
+    ]):  # fmt: skip
+        assert line.startswith("DataError ") and text in line, line
+
+
+@pytest.mark.parametrize(
+    "call, error",
+    [
+        (lambda: kesinfo.find_product("chl\0ocx", "MODISA"), ValueError),
+        (lambda: kesinfo.find_product(b"chl_ocx", "MODISA"), TypeError),
+        (lambda: kesinfo.find_product("chl_ocx", "NOSUCH"), ValueError),
+        (lambda: kesinfo.find_product("chl_ocx", 2.0), TypeError),
+        (lambda: kesinfo.sensor(True), TypeError),
+        (lambda: kesinfo.sensor(instrument="MODIS"), TypeError),
+        (lambda: kesinfo.sensor("MODISA", platform="Aqua"), TypeError),
+        (lambda: kesinfo.sensor(), TypeError),
+        (lambda: kesinfo.doi("aqua", "modis", "L2", "oc", 2022), TypeError),
+        (lambda: kesinfo.keywords(None), TypeError),
+    ],
+)
+def test_bad_arguments_never_reach_the_library(call, error):
+    with pytest.raises(error):
+        call()
