@@ -1,0 +1,73 @@
+"""How the package finds its library and its data root, in fresh
+interpreters with controlled environments."""
+
+from __future__ import annotations
+
+import os
+import shutil
+
+import pytest
+
+from conftest import PYTHON_DIR, SAMPLE_ROOT, run_python
+
+ANSWER = "import kesinfo; print(kesinfo.find_product('chl_ocx', 'MODISA').full_name)"
+
+
+@pytest.mark.parametrize(
+    "library, message",
+    [
+        ("/nonexistent/libkesinfo.so.1", "kesinfo: cannot load KESINFO_LIBRARY=/nonexistent/libkesinfo.so.1: "),
+        ("libm.so.6", "kesinfo: libm.so.6 has no kesinfoSetFaultMode; "),
+    ],
+)
+def test_unusable_library_fails_the_import(library, message):
+    done = run_python("import kesinfo", {"KESINFO_LIBRARY": library})
+    assert done.returncode == 1
+    assert "ImportError: " + message in done.stderr
+
+
+def test_library_named_by_the_environment():
+    done = run_python("import kesinfo; print(kesinfo.library_path)", {})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == os.environ["KESINFO_LIBRARY"] + "\n"
+
+
+def test_matplotlib_only_when_plotting():
+    done = run_python("import sys, kesinfo; print('matplotlib' in sys.modules)", {})
+    assert done.stdout == "False\n", done.stderr
+
+
+@pytest.mark.parametrize("value", [None, ""])
+def test_bundled_root_named_once(value):
+    code = ANSWER + "; print(kesinfo.doi('aqua', 'modis', 'L2', 'oc', '2022'))"
+    done = run_python(code, {} if value is None else {"KESDATAROOT": value})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "chl_ocx\n10.5067/AQUA/MODIS/L2/OC/2022\n"
+    warning = (
+        f"<string>:1: SampleDataWarning: KESDATAROOT is not set; kesinfo answers from the "
+        f"bundled sample data root {SAMPLE_ROOT}\n"
+    )
+    assert done.stderr.startswith(warning) and done.stderr.count("SampleDataWarning") == 1
+
+
+def test_registry_needs_no_data_root():
+    done = run_python("import kesinfo; print(kesinfo.sensor(7).name)", {})
+    assert (done.stdout, done.stderr) == ("MODISA\n", "")
+
+
+def test_without_any_data_root(tmp_path):
+    # A copy of the package with no sample root beside it.
+    shutil.copytree(
+        PYTHON_DIR / "kesinfo", tmp_path / "kesinfo", ignore=shutil.ignore_patterns("__pycache__")
+    )
+    code = (
+        "import kesinfo\n"
+        "try:\n"
+        "    kesinfo.find_product('chl_ocx', 'MODISA')\n"
+        "except kesinfo.DataError as e:\n"
+        "    print(repr(e.message))\n"
+        "print(kesinfo.bundled_data_root())\n"
+    )
+    done = run_python(code, {"PYTHONPATH": str(tmp_path)})
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout == "'KESDATAROOT environment variable is not defined.\\n'\nNone\n"
