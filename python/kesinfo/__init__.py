@@ -337,7 +337,8 @@ def python_name(c_name: str) -> str:
 
 
 _FIELDS = tuple(
-    (c_name, python_name(c_name), ctype is _native.c_text) for c_name, ctype in _native.RECORD_FIELDS
+    (c_name, python_name(c_name), ctype is _native.c_text)
+    for c_name, ctype in _native.RECORD_FIELDS
 )
 
 

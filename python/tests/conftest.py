@@ -82,7 +82,9 @@ def tool(*args: str, root: Path = SAMPLE_ROOT) -> tuple[int, Optional[Any]]:
     return done.returncode, answer
 
 
-def run_python(code: str, env: dict[str, str], cwd: Optional[Path] = None) -> subprocess.CompletedProcess:
+def run_python(
+    code: str, env: dict[str, str], cwd: Optional[Path] = None
+) -> subprocess.CompletedProcess:
     """Runs `code` in a fresh interpreter with exactly `env` added to a
     minimal environment (no KESDATAROOT unless given)."""
     environment = {

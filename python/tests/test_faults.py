@@ -23,46 +23,52 @@ def bands(): return kesinfo.sensor("MODISA").bands()  # noqa: E704
 def refl(): return kesinfo.find_product("refl_443", "MODISA")  # noqa: E704
 
 
-# (what, files of the root, call, the message as a pattern; {root} stands for
-# the root's path)
+# The files' paths in messages, as patterns; {root} stands for the root.
+CATALOGUE = r"{root}/common/product\.xml"
+DOI_TABLE = r"{root}/common/doi\.xml"
+KEYWORD_TABLE = r"{root}/common/GCMDKeywords\.xml"
+MODIS_FILE = r"{root}/modis/kelvo_sensor_info\.dat"
+AQUA_FILE = r"{root}/modis/aqua/kelvo_sensor_info\.dat"
+AT = SOURCE + r" Line \d+: "
+AT_LOWER = SOURCE + r" line \d+: "
+NO_UNITS = catalogue(
+    '<product name="chl"><category>C</category>'
+    '<algorithm name="oc3"><description>d</description></algorithm></product>'
+)
+
+# (what, files of the root, call, the message as a pattern)
 FAULTS = [
     ("no catalogue", {}, chl,
-     SOURCE + r" Line \d+: could not open product XML file = {root}/common/product\.xml\n    .+"),
+     AT + f"could not open product XML file = {CATALOGUE}\n    .+"),
     ("malformed catalogue", {"common/product.xml": "<products><product>"}, walk,
-     SOURCE + r" Line \d+: could not open product XML file = {root}/common/product\.xml\n    .+"),
+     AT + f"could not open product XML file = {CATALOGUE}\n    .+"),
     ("no products tag", {"common/product.xml": "<catalogue/>"}, walk,
-     SOURCE + r" Line \d+: could not find products tag in XML file = {root}/common/product\.xml\n"),
+     AT + f"could not find products tag in XML file = {CATALOGUE}\n"),
     ("empty catalogue", {"common/product.xml": "<products/>"}, walk,
-     SOURCE + r" Line \d+: could not find first product tag in XML file = {root}/common/product\.xml\n"),
-    ("product without units",
-     {"common/product.xml": catalogue('<product name="chl"><category>C</category>'
-                                      '<algorithm name="oc3"><description>d</description>'
-                                      "</algorithm></product>")},
-     chl, r'-E- Need to define "units" in product "chl" in product\.xml\n'),
-    ("illegal designator",
-     {"common/product.xml": catalogue(product("refl", "purple"))}, walk,
-     SOURCE + r' Line \d+: "paramDesignator" node has illegal value "purple" in file '
-     r"{root}/common/product\.xml\n"),
+     AT + f"could not find first product tag in XML file = {CATALOGUE}\n"),
+    ("product without units", {"common/product.xml": NO_UNITS}, chl,
+     r'-E- Need to define "units" in product "chl" in product\.xml\n'),
+    ("illegal designator", {"common/product.xml": catalogue(product("refl", "purple"))}, walk,
+     AT + f'"paramDesignator" node has illegal value "purple" in file {CATALOGUE}\n'),
     ("no default chlorophyll", {}, lambda: kesinfo.find_product("chl_ocx", "AVHRR"),
-     SOURCE + r" Line \d+: need a default chlorophyll algorithm for this sensor\n"),
+     AT + "need a default chlorophyll algorithm for this sensor\n"),
     ("no DOI table", {}, doi,
-     r"-E- " + SOURCE + r" Line \d+: Can not load {root}/common/doi\.xml\.  .+\n"),
+     "-E- " + AT + f"Can not load {DOI_TABLE}\\.  .+\n"),
     ("no EID tag", {"common/doi.xml": "<table/>"}, doi,
-     r"-E- " + SOURCE + r" Line \d+: could not find EID tag in XML file = {root}/common/doi\.xml\n"),
+     "-E- " + AT + f"could not find EID tag in XML file = {DOI_TABLE}\n"),
     ("no keyword table", {}, keywords,
-     r"-E- " + SOURCE + r" Line \d+: Can not load {root}/common/GCMDKeywords\.xml\.  .+\n"),
+     "-E- " + AT + f"Can not load {KEYWORD_TABLE}\\.  .+\n"),
     ("no GCMDKeywords tag", {"common/GCMDKeywords.xml": "<keywords/>"}, keywords,
-     r"-E- " + SOURCE
-     + r" Line \d+: could not find GCMDKeywords tag in XML file = {root}/common/GCMDKeywords\.xml\n"),
+     "-E- " + AT + f"could not find GCMDKeywords tag in XML file = {KEYWORD_TABLE}\n"),
     ("no characteristics file", {}, bands,
-     r"-E- " + SOURCE + r" line \d+: unable to open {root}/modis/kelvo_sensor_info\.dat for reading\n"),
+     "-E- " + AT_LOWER + f"unable to open {MODIS_FILE} for reading\n"),
     ("no band count", {"modis/aqua/kelvo_sensor_info.dat": "Lambda(1) = 443\n"}, bands,
-     r"-E- " + SOURCE + r": error find Nbands in {root}/modis/aqua/kelvo_sensor_info\.dat\.\n"),
+     "-E- " + SOURCE + f": error find Nbands in {AQUA_FILE}\\.\n"),
     # A characteristics fault inside a lookup is kept while the lookup goes on.
     ("characteristics in a lookup",
      {"common/product.xml": catalogue(product("refl", "visible"))}, refl,
-     r"-E- " + SOURCE + r" line \d+: unable to open {root}/modis/kelvo_sensor_info\.dat for reading\n"),
-]
+     "-E- " + AT_LOWER + f"unable to open {MODIS_FILE} for reading\n"),
+]  # fmt: skip
 
 
 @pytest.mark.parametrize("what, files, call, pattern", FAULTS, ids=[f[0] for f in FAULTS])
@@ -102,8 +108,10 @@ def test_faults_neither_end_nor_print(tmp_path):
     root = make_root(tmp_path, {})
     code = (
         "import kesinfo\n"
-        "for call in (lambda: kesinfo.products(), lambda: kesinfo.doi('a', 'b', 'c', 'd', 'e'),\n"
-        "             lambda: kesinfo.sensor(7).bands(), lambda: kesinfo.find_product('chl_ocx', 3)):\n"
+        "for call in (lambda: kesinfo.products(),\n"
+        "             lambda: kesinfo.doi('a', 'b', 'c', 'd', 'e'),\n"
+        "             lambda: kesinfo.sensor(7).bands(),\n"
+        "             lambda: kesinfo.find_product('chl_ocx', 3)):\n"
         "    try:\n"
         "        call()\n"
         "    except kesinfo.DataError as e:\n"

@@ -16,7 +16,10 @@ ANSWER = "import kesinfo; print(kesinfo.find_product('chl_ocx', 'MODISA').full_n
 @pytest.mark.parametrize(
     "library, message",
     [
-        ("/nonexistent/libkesinfo.so.1", "kesinfo: cannot load KESINFO_LIBRARY=/nonexistent/libkesinfo.so.1: "),
+        (
+            "/nonexistent/libkesinfo.so.1",
+            "kesinfo: cannot load KESINFO_LIBRARY=/nonexistent/libkesinfo.so.1: ",
+        ),
         ("libm.so.6", "kesinfo: libm.so.6 has no kesinfoSetFaultMode; "),
     ],
 )
