@@ -112,7 +112,8 @@ def data_root(path: Union[str, "os.PathLike[str]"]) -> AbstractContextManager[st
 # ---- Sensors ---------------------------------------------------------------
 
 
-@dataclass(frozen=True)
+# Not compared by value: numpy arrays have no single truth value.
+@dataclass(frozen=True, eq=False)
 class Bands:
     """A sensor's bands and per-band constants, copied out of the library.
 
