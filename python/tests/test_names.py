@@ -1,6 +1,6 @@
 """The package's lists of names agree with the library's own: the record's
-fields with the public header, the per-band constants with the
-characteristics' table of query names."""
+fields with the public header and the library's field table, the per-band
+constants with the characteristics' table of query names."""
 
 from __future__ import annotations
 
@@ -52,15 +52,15 @@ def test_python_names(c_name, python_name):
     assert kesinfo.python_name(c_name) == python_name
 
 
+def test_record_layout_matches_the_field_table():
+    table = (SOURCE_DIR / "catalogue" / "productFields.def").read_text()
+    kinds = {"STRING": ctypes.c_char_p, "INT": ctypes.c_int, "DOUBLE": ctypes.c_double}
+    fields = re.findall(r"^KESINFO_(STRING|INT|DOUBLE)_FIELD\((\w+),", table, re.M)
+    assert [(name, kinds[kind]) for kind, name in fields] == list(_native.RECORD_FIELDS)
+
+
 def test_band_constants_match_the_characteristics_table():
-    tables = sorted((SOURCE_DIR / "sensor").glob("*.def"))
-    assert tables, "no .def table under sensor/"
-    names = []
-    for table in tables:
-        # One entry per line: a macro call whose quoted arguments include the
-        # file key "..(%d)" and the query name.
-        for line in table.read_text().splitlines():
-            quoted = re.findall(r'"([^"]*)"', line)
-            if any(q.endswith("(%d)") for q in quoted):
-                names.append(next(q for q in quoted if not q.endswith("(%d)")))
-    assert tuple(names) == kesinfo.BAND_CONSTANTS
+    table = (SOURCE_DIR / "sensor" / "bandConstants.def").read_text()
+    # KESINFO_BAND_CONSTANT(array, keyStem, queryName, initial), one a line
+    entries = re.findall(r'^KESINFO_BAND_CONSTANT\(\w+, "[^"]*", "([^"]*)", ', table, re.M)
+    assert tuple(entries) == kesinfo.BAND_CONSTANTS
