@@ -64,3 +64,28 @@ def test_band_constants_match_the_characteristics_table():
     # KESINFO_BAND_CONSTANT(array, keyStem, queryName, initial), one a line
     entries = re.findall(r'^KESINFO_BAND_CONSTANT\(\w+, "[^"]*", "([^"]*)", ', table, re.M)
     assert tuple(entries) == kesinfo.BAND_CONSTANTS
+
+
+def header_define(name: str) -> str:
+    for header in (SOURCE_DIR / "include").glob("kesinfo*.h"):
+        found = re.search(rf"^#define {name} (\S+)", header.read_text(), re.M)
+        if found:
+            return found.group(1)
+    raise AssertionError(f"no #define {name} in include/")
+
+
+@pytest.mark.parametrize(
+    "name, value",
+    [
+        ("KESINFO_EVAL_TREE", _native.EVAL_TREE),
+        ("KESINFO_FAULT_EXIT", _native.FAULT_EXIT),
+        ("KESINFO_FAULT_RETURN", _native.FAULT_RETURN),
+    ],
+)
+def test_constants_match_the_header(name, value):
+    assert int(header_define(name), 0) == value
+
+
+def test_version_is_the_libraries():
+    parts = [header_define(f"KESINFO_VERSION_{part}") for part in ("MAJOR", "MINOR", "PATCH")]
+    assert kesinfo.__version__ == kesinfo.library_version() == ".".join(parts)
