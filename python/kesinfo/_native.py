@@ -38,12 +38,12 @@ _PACKAGE_DIR = Path(__file__).resolve().parent
 class DataError(Exception):
     """A fault in the data root or one of its files, as the library reports it.
 
-    ``message`` is the library's message as it wrote it (line end included);
-    ``str()`` of the exception is the same text without the final line end.
+    ``message`` (also ``str()`` of the exception) is the library's message,
+    as a C program in exit mode would print it but for the final line end.
     """
 
     def __init__(self, message: str) -> None:
-        super().__init__(message.rstrip("\n"))
+        super().__init__(message)
         self.message = message
 
 

@@ -43,31 +43,31 @@ FAULTS = [
     ("malformed catalogue", {"common/product.xml": "<products><product>"}, walk,
      AT + f"could not open product XML file = {CATALOGUE}\n    .+"),
     ("no products tag", {"common/product.xml": "<catalogue/>"}, walk,
-     AT + f"could not find products tag in XML file = {CATALOGUE}\n"),
+     AT + f"could not find products tag in XML file = {CATALOGUE}"),
     ("empty catalogue", {"common/product.xml": "<products/>"}, walk,
-     AT + f"could not find first product tag in XML file = {CATALOGUE}\n"),
+     AT + f"could not find first product tag in XML file = {CATALOGUE}"),
     ("product without units", {"common/product.xml": NO_UNITS}, chl,
-     r'-E- Need to define "units" in product "chl" in product\.xml\n'),
+     r'-E- Need to define "units" in product "chl" in product\.xml'),
     ("illegal designator", {"common/product.xml": catalogue(product("refl", "purple"))}, walk,
-     AT + f'"paramDesignator" node has illegal value "purple" in file {CATALOGUE}\n'),
+     AT + f'"paramDesignator" node has illegal value "purple" in file {CATALOGUE}'),
     ("no default chlorophyll", {}, lambda: kesinfo.find_product("chl_ocx", "AVHRR"),
-     AT + "need a default chlorophyll algorithm for this sensor\n"),
+     AT + "need a default chlorophyll algorithm for this sensor"),
     ("no DOI table", {}, doi,
-     "-E- " + AT + f"Can not load {DOI_TABLE}\\.  .+\n"),
+     "-E- " + AT + f"Can not load {DOI_TABLE}\\.  .+"),
     ("no EID tag", {"common/doi.xml": "<table/>"}, doi,
-     "-E- " + AT + f"could not find EID tag in XML file = {DOI_TABLE}\n"),
+     "-E- " + AT + f"could not find EID tag in XML file = {DOI_TABLE}"),
     ("no keyword table", {}, keywords,
-     "-E- " + AT + f"Can not load {KEYWORD_TABLE}\\.  .+\n"),
+     "-E- " + AT + f"Can not load {KEYWORD_TABLE}\\.  .+"),
     ("no GCMDKeywords tag", {"common/GCMDKeywords.xml": "<keywords/>"}, keywords,
-     "-E- " + AT + f"could not find GCMDKeywords tag in XML file = {KEYWORD_TABLE}\n"),
+     "-E- " + AT + f"could not find GCMDKeywords tag in XML file = {KEYWORD_TABLE}"),
     ("no characteristics file", {}, bands,
-     "-E- " + AT_LOWER + f"unable to open {MODIS_FILE} for reading\n"),
+     "-E- " + AT_LOWER + f"unable to open {MODIS_FILE} for reading"),
     ("no band count", {"modis/aqua/kelvo_sensor_info.dat": "Lambda(1) = 443\n"}, bands,
-     "-E- " + SOURCE + f": error find Nbands in {AQUA_FILE}\\.\n"),
+     "-E- " + SOURCE + f": error find Nbands in {AQUA_FILE}\\."),
     # A characteristics fault inside a lookup is kept while the lookup goes on.
     ("characteristics in a lookup",
      {"common/product.xml": catalogue(product("refl", "visible"))}, refl,
-     "-E- " + AT_LOWER + f"unable to open {MODIS_FILE} for reading\n"),
+     "-E- " + AT_LOWER + f"unable to open {MODIS_FILE} for reading"),
 ]  # fmt: skip
 
 
@@ -79,7 +79,7 @@ def test_fault_raises_and_the_next_call_answers(tmp_path, what, files, call, pat
         with pytest.raises(kesinfo.DataError) as raised:
             call()
         assert expected.fullmatch(raised.value.message), raised.value.message
-        assert str(raised.value) == raised.value.message.rstrip("\n")
+        assert str(raised.value) == raised.value.message
         # The same question fails the same way, however often it is asked.
         with pytest.raises(kesinfo.DataError):
             call()

@@ -73,4 +73,4 @@ def test_without_any_data_root(tmp_path):
     )
     done = run_python(code, {"PYTHONPATH": str(tmp_path)})
     assert (done.returncode, done.stderr) == (0, "")
-    assert done.stdout == "'KESDATAROOT environment variable is not defined.\\n'\nNone\n"
+    assert done.stdout == "'KESDATAROOT environment variable is not defined.'\nNone\n"
