@@ -23,14 +23,13 @@ themselves are serialised.
 
 from __future__ import annotations
 
+import ctypes
 import os
 from collections.abc import Mapping
 from contextlib import AbstractContextManager
 from dataclasses import dataclass, field
 from types import MappingProxyType
 from typing import Optional, Union
-
-import ctypes
 
 import numpy as np
 
