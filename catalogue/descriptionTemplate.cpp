@@ -134,6 +134,36 @@ void putInt(BoundedText& out, const IntConversion& conversion, int value) {
         out.repeat(' ', padding);
 }
 
+// Walks the template as its expansion reads it: `text` for literal text
+// ("%%" gives one "%"), `fill` for the one integer conversion, `literal` for a
+// "%" that stays as written. The offsets are those of the "%" in the template.
+template <typename Text, typename Fill, typename Literal>
+void walkTemplate(const char* templ, Text text, Fill fill, Literal literal) {
+    bool filled = false;
+    const char* p = templ;
+    while (*p != '\0') {
+        const char* percent = std::strchr(p, '%');
+        if (percent == nullptr) {
+            text(p, std::strlen(p));
+            break;
+        }
+        text(p, static_cast<std::size_t>(percent - p));
+        std::size_t offset = static_cast<std::size_t>(percent - templ);
+        p = percent + 1;
+        IntConversion conversion;
+        if (*p == '%') {
+            text("%", 1);
+            ++p;
+        } else if (!filled && parseIntConversion(p, &conversion)) {
+            fill(conversion, offset);
+            filled = true;
+            p += conversion.length;
+        } else {
+            literal(offset);
+        }
+    }
+}
+
 } // namespace
 
 namespace kesinfo {
@@ -142,30 +172,21 @@ char* expandDescription(const char* templ, int value) {
     std::size_t capacity = std::strlen(templ) + extraRoom;
     auto* block = static_cast<char*>(allocateMemory(capacity + 1, "description"));
     BoundedText out(block, capacity);
-    bool filled = false;
-    const char* p = templ;
-    while (*p != '\0') {
-        const char* percent = std::strchr(p, '%');
-        if (percent == nullptr) {
-            out.put(p, std::strlen(p));
-            break;
-        }
-        out.put(p, static_cast<std::size_t>(percent - p));
-        p = percent + 1;
-        IntConversion conversion;
-        if (*p == '%') {
-            out.put("%", 1);
-            ++p;
-        } else if (!filled && parseIntConversion(p, &conversion)) {
-            putInt(out, conversion, value);
-            filled = true;
-            p += conversion.length;
-        } else {
-            out.put("%", 1);
-        }
-    }
+    walkTemplate(
+        templ, [&](const char* text, std::size_t length) { out.put(text, length); },
+        [&](const IntConversion& conversion, std::size_t) { putInt(out, conversion, value); },
+        [&](std::size_t) { out.put("%", 1); });
     out.finish();
     return block;
+}
+
+TemplateScan scanDescription(const char* templ) {
+    TemplateScan scan;
+    walkTemplate(
+        templ, [](const char*, std::size_t) {},
+        [&](const IntConversion&, std::size_t offset) { scan.conversion = offset; },
+        [&](std::size_t offset) { scan.literalPercents.push_back(offset); });
+    return scan;
 }
 
 } // namespace kesinfo

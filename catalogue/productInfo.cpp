@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "boundary.h"
+#include "catalogueTables.h"
 #include "descriptionTemplate.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
@@ -129,24 +130,6 @@ void readDecimal(double* field, pugi::xml_node element, const char* name) {
         *field = std::atof(child.child_value());
 }
 
-struct SpectralRegion {
-    const char* name;
-    int min;
-    int max;
-};
-
-constexpr SpectralRegion spectralRegions[] = {
-    {"uv", 100, 400},     {"visible", 400, 725},     {"nir", 725, 1400},
-    {"swir", 1400, 3000}, {"emissive", 3000, 15000},
-};
-
-const SpectralRegion* findSpectralRegion(const char* name) {
-    for (const SpectralRegion& region : spectralRegions)
-        if (std::strcmp(region.name, name) == 0)
-            return &region;
-    return nullptr;
-}
-
 // readParamDesignator from the first paramDesignator child on, so that the
 // algorithm header, which finds that child in its one pass over the children,
 // need not search for it again.
@@ -159,14 +142,13 @@ void applyParamDesignators(productInfo_str* info, pugi::xml_node first) {
     for (pugi::xml_node node = first; node; node = node.next_sibling("paramDesignator")) {
         OwnedText value(kesinfo::trimmedCopy(node.child_value()));
         const char* v = value.get();
-        if (std::strcmp(v, "none") == 0 || std::strcmp(v, "band") == 0 ||
-            std::strcmp(v, "int") == 0) {
+        if (kesinfo::isFinalDesignator(v)) {
             store(&info->paramDesignator, value.release());
             info->paramWaveMin = -1;
             info->paramWaveMax = -1;
             return;
         }
-        const SpectralRegion* region = findSpectralRegion(v);
+        const kesinfo::SpectralRegion* region = kesinfo::findSpectralRegion(v);
         if (region == nullptr)
             fault("%s Line %d: \"paramDesignator\" node has illegal value \"%s\" in file %s\n",
                   __FILE__, __LINE__, v, productXMLFileName);
@@ -327,53 +309,6 @@ void loadCatalogueSteps() {
     }
 }
 
-// The search name that "chl_ocx" stands for, by sensor id; null where the
-// sensor has no default chlorophyll product, and for every id past the table.
-const char* defaultChlorophyllName(int sensorId) {
-    constexpr const char* oc4 = "chl_oc4";
-    constexpr const char* oc3 = "chl_oc3";
-    constexpr const char* oc2 = "chl_oc2";
-    static const char* const byId[] = {
-        oc4,     // 0 SeaWiFS
-        oc4,     // 1 MOS
-        oc4,     // 2 OCTS
-        nullptr, // 3 AVHRR
-        oc3,     // 4 OSMI
-        oc3,     // 5 CZCS
-        oc3,     // 6 MODIST
-        oc3,     // 7 MODISA
-        oc4,     // 8 OCM1
-        oc4,     // 9 OCM2
-        oc4,     // 10 MERIS
-        oc3,     // 11 VIIRSN
-        oc3,     // 12 OCRVC
-        oc4,     // 13 HICO
-        oc3,     // 14 GOCI
-        oc3,     // 15 OLIL8
-        nullptr, // 16 Aquarius
-        oc4,     // 17 OCIA
-        oc4,     // 18 AVIRIS
-        oc4,     // 19 PRISM
-        oc4,     // 20 OLCIS3A
-        oc3,     // 21 SGLI
-        nullptr, // 22 MSIS2A
-        oc2,     // 23 L5TM
-        oc2,     // 24 L7ETMP
-        oc3,     // 25 VIIRSJ1
-        nullptr, // 26 MSIS2B
-        oc4,     // 27 HAWKEYE
-        oc2,     // 28 MISR
-        oc4,     // 29 OLCIS3B
-        oc4,     // 30 OCI
-        nullptr, // 31 OCIS
-        nullptr, // 32 VIIRSJ2
-        oc3,     // 33 OLIL9
-    };
-    if (sensorId < 0 || static_cast<std::size_t>(sensorId) >= sizeof byId / sizeof byId[0])
-        return nullptr;
-    return byId[sensorId];
-}
-
 // True when `value` is one of the sensor's band wavelengths, infrared bands
 // included. The queries run with want_verbose cleared so that they print no
 // progress messages.
@@ -415,12 +350,15 @@ void readParamDesignator(productInfo_str* info, pugi::xml_node node) {
 }
 
 void readSingleRange(productInfo_str* info, pugi::xml_node node) {
-    readDecimal(&info->validMin, node, "validMin");
-    readDecimal(&info->validMax, node, "validMax");
-    readDecimal(&info->displayMin, node, "displayMin");
-    readDecimal(&info->displayMax, node, "displayMax");
-    readDecimal(&info->scaleFactor, node, "scaleFactor");
-    readDecimal(&info->addOffset, node, "addOffset");
+#define KESINFO_CATALOGUE_CHILD(parent, name, kind, occurs) KESINFO_RANGE_##parent(name)
+#define KESINFO_RANGE_Range(name) readDecimal(&info->name, node, #name);
+#define KESINFO_RANGE_Product(name)
+#define KESINFO_RANGE_Algorithm(name)
+#include "catalogueElements.def"
+#undef KESINFO_RANGE_Range
+#undef KESINFO_RANGE_Product
+#undef KESINFO_RANGE_Algorithm
+#undef KESINFO_CATALOGUE_CHILD
 }
 
 void readRange(productInfo_str* info, pugi::xml_node node, int wave) {
@@ -446,18 +384,16 @@ void readProductHeader() {
 void readProduct(int wave) {
     kesinfo::clearRecord(productInfo);
     storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
+    // The required children, in the order of the table: a product without
+    // units is reported as such even when it lacks a category too.
+    for (const kesinfo::CatalogueChild& child : kesinfo::kProductChildren)
+        if (child.occurs == kesinfo::ChildOccurs::Required && !productNode.child(child.name))
+            fault("-E- Need to define \"%s\" in product \"%s\" in product.xml\n", child.name,
+                  productInfo->productName);
     readText(&productInfo->standardName, productNode, "standardName");
-    pugi::xml_node units = productNode.child("units");
-    if (!units)
-        fault("-E- Need to define \"units\" in product \"%s\" in product.xml\n",
-              productInfo->productName);
-    storeTrimmed(&productInfo->units, units.child_value());
+    readText(&productInfo->units, productNode, "units");
     readText(&productInfo->palette, productNode, "palette");
-    pugi::xml_node category = productNode.child("category");
-    if (!category)
-        fault("-E- Need to define \"category\" in product \"%s\" in product.xml\n",
-              productInfo->productName);
-    storeTrimmed(&productInfo->category, category.child_value());
+    readText(&productInfo->category, productNode, "category");
     readText(&productInfo->displayScale, productNode, "displayScale");
     readType(productInfo, productNode);
     readReferenceAndComment(productInfo, productNode);
@@ -499,10 +435,11 @@ void readAlgorithm(int wave) {
         algorithmInfo->rank = std::atoi(rank.child_value());
     readText(&algorithmInfo->units, algorithmNode, "units");
     readDecimal(&algorithmInfo->fillValue, algorithmNode, "fillValue");
+    for (const kesinfo::CatalogueChild& child : kesinfo::kAlgorithmChildren)
+        if (child.occurs == kesinfo::ChildOccurs::Required && !algorithmNode.child(child.name))
+            fault("-E- Need to define \"%s\" in product \"%s_%s\" in product.xml\n", child.name,
+                  productInfo->productName, algorithmInfo->algorithmName);
     pugi::xml_node description = algorithmNode.child("description");
-    if (!description)
-        fault("-E- Need to define \"description\" in product \"%s_%s\" in product.xml\n",
-              productInfo->productName, algorithmInfo->algorithmName);
     // The trimmed template is kept at its full length rather than in a fixed
     // buffer, so a long description is neither cut nor able to overflow.
     storeTrimmed(&algorithmInfo->titleFormat, description.child_value());
@@ -627,7 +564,7 @@ int findProductInfo(const char* productName, int sensorId, productInfo_str* info
     bool defaultChlorophyll = std::strcmp(productName, "chl_ocx") == 0;
     const char* searchName = productName;
     if (defaultChlorophyll) {
-        searchName = defaultChlorophyllName(sensorId);
+        searchName = kesinfo::defaultChlorophyllName(sensorId);
         if (searchName == nullptr)
             fault("%s Line %d: need a default chlorophyll algorithm for this sensor\n", __FILE__,
                   __LINE__);

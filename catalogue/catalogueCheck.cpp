@@ -1,0 +1,565 @@
+// The check of product.xml: everything that would make a walk or a lookup
+// fault, read a value other than the one written, or never reach an entry,
+// each at its line. It reads the file by the readers' own tables (the
+// elements, the designators, the default chlorophyll products) and derives
+// every entry's names as the header readers do, but in a document of its own.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "catalogueTables.h"
+#include "checkSupport.h"
+#include "descriptionTemplate.h"
+#include "kesinfo.h"
+
+namespace kesinfo {
+
+namespace {
+
+constexpr const char* kFile = "common/product.xml";
+
+enum class Kind { none, band, intNumber, wave };
+
+// One catalogue entry as a lookup sees it.
+struct Entry {
+    std::string prefix;
+    std::string suffix;
+    Kind kind = Kind::none;
+    int min = -1;
+    int max = -1;
+    Place place;         // the algorithm element
+    std::string product; // names for messages
+    std::string algorithm;
+};
+
+// The designator and window that a run of paramDesignator children gives.
+struct Designator {
+    Kind kind = Kind::none;
+    int min = -1;
+    int max = -1;
+    bool valid = true; // false when a value ends the reading with a fault
+};
+
+const char* kindName(Kind kind) {
+    switch (kind) {
+    case Kind::none:
+        return "none";
+    case Kind::band:
+        return "band";
+    case Kind::intNumber:
+        return "int";
+    case Kind::wave:
+        return "wave";
+    }
+    return "none";
+}
+
+std::string trimmedText(pugi::xml_node node) {
+    return std::string(trimmedView(node.child_value()));
+}
+
+// The names an entry answers to, such as chl_oc3 or Rrs_<wave 400-725>.
+std::string pattern(const Entry& e) {
+    switch (e.kind) {
+    case Kind::none:
+        return e.prefix + e.suffix;
+    case Kind::wave:
+        return e.prefix + "<wave " + std::to_string(e.min) + "-" + std::to_string(e.max) + ">" +
+               e.suffix;
+    default:
+        return e.prefix + "<" + kindName(e.kind) + ">" + e.suffix;
+    }
+}
+
+std::string describe(const Entry& e) {
+    return "entry " + pattern(e) + " (product " + quoted(e.product) + ", algorithm " +
+           quoted(e.algorithm) + ", line " + std::to_string(e.place.line) + ")";
+}
+
+class CatalogueCheck {
+  public:
+    CatalogueCheck(CheckContext& context, const XmlFile& xml)
+        : c_(context), xml_(xml), findings_(context.findings) {}
+
+    void run();
+
+  private:
+    void checkProduct(pugi::xml_node product);
+    void checkAlgorithm(pugi::xml_node algorithm, const std::string& productName,
+                        const Designator& productDesignator);
+    template <std::size_t N>
+    void checkChildren(pugi::xml_node parent, const CatalogueChild (&table)[N], const char* what);
+    void checkNumber(pugi::xml_node node, ChildKind kind);
+    void checkRanges(pugi::xml_node parent);
+    void checkUnits(pugi::xml_node units);
+    Designator readDesignators(pugi::xml_node parent, Designator inherited);
+    void checkTemplate(pugi::xml_node description, Kind kind);
+
+    void checkNames();
+    void checkDefaultChlorophyll(pugi::xml_node products);
+    // The first entry of each kind that answers `name` for some sensor: the
+    // entries (by index) in document order, with the parameter value each
+    // reads from the name (-1 for fixed names).
+    std::vector<std::pair<std::size_t, int>> answerersOf(std::string_view name) const;
+
+    void at(kesinfoSeverity severity, pugi::xml_node node, const std::string& code,
+            std::string text) {
+        findings_.add(severity, kFile, xml_.placeOf(node), code, std::move(text));
+    }
+
+    CheckContext& c_;
+    const XmlFile& xml_;
+    Findings& findings_;
+    std::vector<Entry> entries_;
+    std::map<std::string, bool> unitsChecked_;
+};
+
+void CatalogueCheck::run() {
+    pugi::xml_node products = xml_.document().child("products");
+    if (!products) {
+        findings_.error(kFile, xml_.placeOf(xml_.document().document_element()),
+                        "catalogue.no-products",
+                        "no <products> element at the top; loading the catalogue ends the "
+                        "process");
+        return;
+    }
+    bool anyProduct = false;
+    for (pugi::xml_node child = products.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (std::strcmp(child.name(), "product") == 0) {
+            anyProduct = true;
+            checkProduct(child);
+        } else {
+            at(KESINFO_WARNING, child, "catalogue.unknown-element",
+               "<" + std::string(child.name()) + "> in <products> is ignored");
+        }
+    }
+    if (!anyProduct) {
+        at(KESINFO_ERROR, products, "catalogue.no-product",
+           "<products> holds no <product>; the first walk or lookup ends the process");
+        return;
+    }
+    checkNames();
+    checkDefaultChlorophyll(products);
+}
+
+template <std::size_t N>
+void CatalogueCheck::checkChildren(pugi::xml_node parent, const CatalogueChild (&table)[N],
+                                   const char* what) {
+    std::map<std::string, pugi::xml_node> first;
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const CatalogueChild* known = findCatalogueChild(table, child.name());
+        if (known == nullptr) {
+            at(KESINFO_WARNING, child, "catalogue.unknown-element",
+               "<" + std::string(child.name()) + "> in <" + what + "> is ignored");
+            continue;
+        }
+        if (known->occurs == ChildOccurs::Many)
+            continue;
+        auto [seen, isFirst] = first.emplace(child.name(), child);
+        if (!isFirst)
+            at(KESINFO_WARNING, child, "catalogue.repeated-element",
+               "<" + std::string(child.name()) + "> is given again; only the first, on line " +
+                   std::to_string(xml_.placeOf(seen->second).line) + ", is read");
+        else if (known->kind == ChildKind::Decimal || known->kind == ChildKind::Integer)
+            checkNumber(child, known->kind);
+    }
+}
+
+void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind) {
+    const char* text = node.child_value();
+    std::string name = node.name();
+    if (trimmedView(text).empty()) {
+        at(KESINFO_WARNING, node, "catalogue.empty-number",
+           "<" + name + "> is empty and reads as 0");
+        return;
+    }
+    if (kind == ChildKind::Decimal) {
+        double value;
+        if (!isWholeDecimal(text, &value))
+            at(KESINFO_ERROR, node, "catalogue.bad-number",
+               "<" + name + "> " + quoted(trimmedView(text)) + " is not a number; it reads as " +
+                   quoted(std::to_string(std::atof(text))));
+    } else {
+        int value;
+        if (!isWholeInteger(text, &value)) {
+            long read = std::strtol(text, nullptr, 10);
+            at(KESINFO_ERROR, node, "catalogue.bad-number",
+               "<" + name + "> " + quoted(trimmedView(text)) +
+                   " is not an integer of the int range; it reads as " + std::to_string(read));
+        }
+    }
+}
+
+void CatalogueCheck::checkRanges(pugi::xml_node parent) {
+    for (pugi::xml_node range : parent.children("range")) {
+        checkChildren(range, kRangeChildren, "range");
+        pugi::xml_attribute min = range.attribute("min");
+        pugi::xml_attribute max = range.attribute("max");
+        for (pugi::xml_attribute bound : {min, max}) {
+            int value;
+            if (bound && !isWholeAttributeInteger(bound.value(), &value))
+                findings_.error(kFile, xml_.placeOf(range, bound.name()), "catalogue.bad-number",
+                                "attribute " + std::string(bound.name()) + "=" +
+                                    quoted(bound.value()) +
+                                    " is not an integer of the int range; it reads as " +
+                                    std::to_string(bound.as_int()));
+        }
+        if (static_cast<bool>(min) != static_cast<bool>(max))
+            at(KESINFO_WARNING, range, "catalogue.half-range",
+               std::string("<range> has a ") + (min ? "min" : "max") + " but no " +
+                   (min ? "max" : "min") + " attribute, so it is never applied");
+    }
+}
+
+void CatalogueCheck::checkUnits(pugi::xml_node units) {
+    std::string text = trimmedText(units);
+    if (text.empty()) {
+        at(KESINFO_WARNING, units, "catalogue.empty-units", "<units> is empty");
+        return;
+    }
+    // Common in catalogues, and unknown to the usual units libraries.
+    if (text == "dimensionless" || text == "number" || text == "1" || c_.units == nullptr)
+        return;
+    auto [known, isNew] = unitsChecked_.emplace(text, false);
+    if (isNew)
+        known->second = c_.units(text.c_str(), c_.unitsUser) != 0;
+    if (!known->second)
+        at(KESINFO_WARNING, units, "catalogue.unknown-units",
+           "units " + quoted(text) + " cannot be parsed as units");
+}
+
+Designator CatalogueCheck::readDesignators(pugi::xml_node parent, Designator inherited) {
+    pugi::xml_node first = parent.child("paramDesignator");
+    if (!first)
+        return inherited;
+    Designator d;
+    bool done = false;
+    for (pugi::xml_node node = first; node; node = node.next_sibling("paramDesignator")) {
+        std::string value = trimmedText(node);
+        if (done) {
+            at(KESINFO_WARNING, node, "catalogue.unread-designator",
+               "<paramDesignator> " + quoted(value) + " is never read: an earlier one is final");
+            continue;
+        }
+        if (isFinalDesignator(value.c_str())) {
+            d.kind = value == "none" ? Kind::none : value == "band" ? Kind::band : Kind::intNumber;
+            d.min = d.max = -1;
+            done = true;
+            continue;
+        }
+        const SpectralRegion* region = findSpectralRegion(value.c_str());
+        if (region == nullptr) {
+            d.valid = false;
+            if (value.empty())
+                at(KESINFO_ERROR, node, "catalogue.empty-designator",
+                   "<paramDesignator> is empty; reading the entry ends the process");
+            else
+                at(KESINFO_ERROR, node, "catalogue.illegal-designator",
+                   "<paramDesignator> " + quoted(value) +
+                       " is not none, band, int, uv, visible, nir, swir or emissive; reading "
+                       "the entry ends the process");
+            continue;
+        }
+        d.kind = Kind::wave;
+        if (d.min == -1 || d.min > region->min)
+            d.min = region->min;
+        if (d.max < region->max)
+            d.max = region->max;
+    }
+    return d;
+}
+
+void CatalogueCheck::checkTemplate(pugi::xml_node description, Kind kind) {
+    std::string text = trimmedText(description);
+    TemplateScan scan = scanDescription(text.c_str());
+    if (kind == Kind::none) {
+        if (scan.conversion != TemplateScan::npos)
+            at(KESINFO_WARNING, description, "catalogue.unexpanded-template",
+               "the description holds " + quoted(text.substr(scan.conversion, 2)) +
+                   ", but the entry carries no parameter, so it is never filled in");
+        return;
+    }
+    for (std::size_t offset : scan.literalPercents) {
+        std::size_t end = offset + 1;
+        while (end < text.size() && end < offset + 6 && text[end] != ' ' && text[end] != '%')
+            ++end;
+        at(KESINFO_WARNING, description, "catalogue.template-conversion",
+           "the description template holds " + quoted(text.substr(offset, end - offset)) +
+               ", which is kept literally: only one %d or %i receives the parameter value");
+    }
+}
+
+void CatalogueCheck::checkProduct(pugi::xml_node product) {
+    std::string name(trimmedView(product.attribute("name").value()));
+    checkChildren(product, kProductChildren, "product");
+    checkRanges(product);
+    bool hasAlgorithm = static_cast<bool>(product.child("algorithm"));
+    if (!hasAlgorithm)
+        at(KESINFO_ERROR, product, "catalogue.no-algorithm",
+           "product " + quoted(name) +
+               " has no <algorithm>; a walk or lookup that reaches it ends the process");
+    else
+        for (const CatalogueChild& child : kProductChildren)
+            if (child.occurs == ChildOccurs::Required && !product.child(child.name))
+                at(KESINFO_ERROR, product, std::string("catalogue.missing-") + child.name,
+                   "product " + quoted(name) + " has no <" + child.name +
+                       ">; reading any of its entries ends the process");
+    if (pugi::xml_node standardName = product.child("standardName")) {
+        std::string text = trimmedText(standardName);
+        bool good = !text.empty() && text[0] >= 'a' && text[0] <= 'z';
+        for (char ch : text)
+            good = good && ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_');
+        if (!good)
+            at(KESINFO_WARNING, standardName, "catalogue.bad-standard-name",
+               "standard name " + quoted(text) +
+                   " is not lower case letters, digits and underscores");
+    }
+    if (pugi::xml_node units = product.child("units"))
+        checkUnits(units);
+    Designator designator = readDesignators(product, Designator{});
+    for (pugi::xml_node algorithm : product.children("algorithm"))
+        checkAlgorithm(algorithm, name, designator);
+}
+
+void CatalogueCheck::checkAlgorithm(pugi::xml_node algorithm, const std::string& productName,
+                                    const Designator& productDesignator) {
+    std::string name(trimmedView(algorithm.attribute("name").value()));
+    checkChildren(algorithm, kAlgorithmChildren, "algorithm");
+    checkRanges(algorithm);
+    Designator d = readDesignators(algorithm, productDesignator);
+    pugi::xml_node description = algorithm.child("description");
+    if (!description)
+        at(KESINFO_ERROR, algorithm, "catalogue.missing-description",
+           "algorithm " + quoted(name) + " of product " + quoted(productName) +
+               " has no <description>; reading the entry ends the process");
+    else if (d.valid)
+        checkTemplate(description, d.kind);
+    if (pugi::xml_node units = algorithm.child("units"))
+        checkUnits(units);
+    if (!d.valid)
+        return;
+    if (d.kind != Kind::none)
+        if (pugi::xml_node prodIx = algorithm.child("prod_ix"))
+            at(KESINFO_WARNING, prodIx, "catalogue.unused-prod-ix",
+               std::string("<prod_ix> is never read: the entry's designator is ") +
+                   kindName(d.kind) + ", so the parameter value takes its place");
+    Entry e;
+    e.kind = d.kind;
+    e.min = d.min;
+    e.max = d.max;
+    e.place = xml_.placeOf(algorithm);
+    e.product = productName;
+    e.algorithm = name;
+    if (pugi::xml_node prefix = algorithm.child("prefix"))
+        e.prefix = trimmedText(prefix);
+    else
+        e.prefix = productName + (d.kind == Kind::none ? "" : "_");
+    if (pugi::xml_node suffix = algorithm.child("suffix"))
+        e.suffix = trimmedText(suffix);
+    else if (!name.empty())
+        e.suffix = "_" + name;
+    entries_.push_back(std::move(e));
+}
+
+// ---- Names -------------------------------------------------------------------
+
+// The entries' names are checked through two indexes: fixed names by their
+// text, and parameterised entries by their prefix, so that the entries that
+// may answer a name are found by trying each of the name's own prefixes.
+class NameIndex {
+  public:
+    explicit NameIndex(const std::vector<Entry>& entries) : entries_(entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            if (e.kind == Kind::none)
+                fixed_.emplace(e.prefix + e.suffix, std::vector<std::size_t>{})
+                    .first->second.push_back(i);
+            else
+                byPrefix_[e.prefix].push_back(i);
+        }
+    }
+
+    const std::unordered_map<std::string, std::vector<std::size_t>>& fixed() const {
+        return fixed_;
+    }
+
+    // The parameterised entries whose prefix, middle and suffix take `name`,
+    // with the value of the middle; wave windows are tested, sensor bands not.
+    template <typename Visit> void parameterised(std::string_view name, Visit visit) const {
+        for (std::size_t length = 0; length < name.size(); ++length) {
+            auto found = byPrefix_.find(std::string(name.substr(0, length)));
+            if (found == byPrefix_.end())
+                continue;
+            for (std::size_t i : found->second) {
+                const Entry& e = entries_[i];
+                if (name.size() <= length + e.suffix.size() ||
+                    name.substr(name.size() - e.suffix.size()) != e.suffix)
+                    continue;
+                std::string middle(name.substr(length, name.size() - length - e.suffix.size()));
+                if (!isValidInt(middle.c_str()))
+                    continue;
+                int value = std::atoi(middle.c_str());
+                if (e.kind == Kind::wave && (value < e.min || value > e.max))
+                    continue;
+                visit(i, value);
+            }
+        }
+    }
+
+  private:
+    const std::vector<Entry>& entries_;
+    std::unordered_map<std::string, std::vector<std::size_t>> fixed_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byPrefix_;
+};
+
+// The sensors of this root with a band at `wavelength`, by name.
+std::string sensorsWithBand(const RootFacts& facts, int wavelength) {
+    std::string names;
+    for (const auto& [id, bands] : facts.wavelengths)
+        if (std::find(bands.begin(), bands.end(), wavelength) != bands.end())
+            names += (names.empty() ? "" : ", ") + std::string(sensorId2SensorName(id));
+    return names.empty() ? "none of this root's sensors has one" : "here: " + names;
+}
+
+void CatalogueCheck::checkNames() {
+    NameIndex index(entries_);
+    // Fixed names: every entry that answers a fixed name after the first one
+    // that does loses it.
+    for (const auto& [name, fixedEntries] : index.fixed()) {
+        std::vector<std::pair<std::size_t, int>> answerers;
+        for (std::size_t i : fixedEntries)
+            answerers.emplace_back(i, -1);
+        index.parameterised(name,
+                            [&](std::size_t i, int value) { answerers.emplace_back(i, value); });
+        if (answerers.size() < 2)
+            continue;
+        std::sort(answerers.begin(), answerers.end());
+        const Entry& first = entries_[answerers.front().first];
+        const int firstValue = answerers.front().second;
+        // The earliest answerer that takes the name for every sensor: a wave
+        // entry takes it only for sensors with a band at its value.
+        const Entry* always = first.kind != Kind::wave ? &first : nullptr;
+        for (std::size_t k = 1; k < answerers.size(); ++k) {
+            const Entry& e = entries_[answerers[k].first];
+            if (e.kind == Kind::none && always != nullptr)
+                findings_.warning(kFile, e.place, "catalogue.shadowed",
+                                  describe(e) + " is never found: " + describe(*always) +
+                                      " answers the name " + quoted(name) + " first");
+            else if (e.kind == Kind::none)
+                findings_.warning(kFile, e.place, "catalogue.name-conflict",
+                                  describe(e) + " is not found for sensors with a band at " +
+                                      std::to_string(firstValue) + " nm (" +
+                                      sensorsWithBand(c_.facts, firstValue) +
+                                      "): " + describe(first) + " answers the name " +
+                                      quoted(name) + " first for them");
+            else
+                findings_.note(kFile, e.place, "catalogue.shared-name",
+                               "the name " + quoted(name) + " of " + describe(e) +
+                                   " is answered first by " +
+                                   describe(always != nullptr ? *always : first));
+            if (always == nullptr && e.kind != Kind::wave)
+                always = &e;
+        }
+    }
+    // Parameterised entries with the same prefix and suffix: an earlier band
+    // or int entry takes every name, earlier wave windows take their values.
+    std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].kind != Kind::none)
+            groups[{entries_[i].prefix, entries_[i].suffix}].push_back(i);
+    for (const auto& [key, members] : groups) {
+        const Entry* all = nullptr;
+        std::vector<std::pair<int, int>> windows; // disjoint, sorted
+        std::vector<const Entry*> waves;
+        for (std::size_t i : members) {
+            const Entry& e = entries_[i];
+            if (all != nullptr) {
+                findings_.warning(kFile, e.place, "catalogue.shadowed",
+                                  describe(e) + " is never found: " + describe(*all) +
+                                      " answers every name it would, first");
+                continue;
+            }
+            if (e.kind != Kind::wave) {
+                if (!waves.empty())
+                    findings_.note(kFile, e.place, "catalogue.shared-name",
+                                   "the wavelengths in the window of " + describe(*waves.front()) +
+                                       " are answered by it first, not by " + describe(e));
+                all = &e;
+                continue;
+            }
+            bool covered = false, overlaps = false;
+            for (const auto& [lo, hi] : windows) {
+                if (lo <= e.min && e.max <= hi)
+                    covered = true;
+                if (lo <= e.max && e.min <= hi)
+                    overlaps = true;
+            }
+            if (covered)
+                findings_.warning(kFile, e.place, "catalogue.shadowed",
+                                  describe(e) + " is never found: earlier entries, first " +
+                                      describe(*waves.front()) +
+                                      ", answer every wavelength of its window");
+            else if (overlaps)
+                findings_.note(kFile, e.place, "catalogue.shared-name",
+                               "part of the window of " + describe(e) +
+                                   " is answered first by earlier entries, first " +
+                                   describe(*waves.front()));
+            waves.push_back(&e);
+            windows.emplace_back(e.min, e.max);
+            std::sort(windows.begin(), windows.end());
+            std::vector<std::pair<int, int>> merged;
+            for (const auto& w : windows)
+                if (!merged.empty() && w.first <= merged.back().second + 1)
+                    merged.back().second = std::max(merged.back().second, w.second);
+                else
+                    merged.push_back(w);
+            windows = std::move(merged);
+        }
+    }
+}
+
+void CatalogueCheck::checkDefaultChlorophyll(pugi::xml_node products) {
+    NameIndex index(entries_);
+    std::map<std::string, std::string> lacking; // search name -> sensors
+    for (const auto& [id, bands] : c_.facts.wavelengths) {
+        const char* search = defaultChlorophyllName(id);
+        if (search == nullptr || index.fixed().count(search) != 0)
+            continue;
+        bool found = false;
+        index.parameterised(search, [&](std::size_t i, int value) {
+            if (entries_[i].kind != Kind::wave ||
+                std::find(bands.begin(), bands.end(), value) != bands.end())
+                found = true;
+        });
+        if (!found) {
+            std::string& sensors = lacking[search];
+            sensors += (sensors.empty() ? "" : ", ") + std::string(sensorId2SensorName(id));
+        }
+    }
+    for (const auto& [search, sensors] : lacking)
+        at(KESINFO_WARNING, products, "catalogue.no-default-chlorophyll",
+           "no entry answers " + quoted(search) + ", which chl_ocx stands for with " + sensors +
+               "; a lookup of chl_ocx for them finds nothing");
+}
+
+} // namespace
+
+void checkCatalogue(CheckContext& context) {
+    XmlFile xml;
+    if (!xml.load(context, kFile, "catalogue",
+                  "every walk and lookup of the catalogue ends the process"))
+        return;
+    CatalogueCheck(context, xml).run();
+}
+
+} // namespace kesinfo

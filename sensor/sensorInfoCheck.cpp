@@ -1,0 +1,535 @@
+// The check of the sensor characteristics files: each file that the loader
+// would open for a sensor of the registry, subsensor directory first, read as
+// the loader reads it (in pieces of at most 79 characters, split by the
+// loader's own line splitter, keys from the loader's own table), with a
+// finding wherever a value is lost, cut, read twice or read from the wrong
+// place. The wavelengths it finds go to the catalogue's check.
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bandConstants.h"
+#include "checkSupport.h"
+#include "kesinfo.h"
+#include "kesinfo_internal.h"
+#include "sensorInfoLine.h"
+
+namespace kesinfo {
+
+namespace {
+
+constexpr const char* kFileName = "kelvo_sensor_info.dat";
+constexpr const char* kEvalDirectory = "eval/";
+// The loader reads with fgets into 80 bytes: 79 characters at most, so a line
+// of 78 characters and its line feed is the longest read whole.
+constexpr std::size_t kPieceSize = 79;
+constexpr std::size_t kLongestLine = kPieceSize - 1;
+// Far beyond any sensor, and small enough to check without waste.
+constexpr int kMostBands = 1 << 20;
+
+int sensorCount() {
+    int count = 0;
+    while (sensorId2SensorName(count) != nullptr)
+        ++count;
+    return count;
+}
+
+std::string sensorLabel(int id) {
+    return std::string(sensorId2SensorName(id)) + " (id " + std::to_string(id) + ")";
+}
+
+// What became of one piece.
+enum class PieceUse { skipped, ignored, used };
+
+// One per-band value stored so far: where, for the duplicate message.
+struct Stored {
+    int line = 0;
+};
+
+// The loader's reading of one file, replayed.
+class FileCheck {
+  public:
+    FileCheck(Findings& findings, std::string file) : findings_(findings), file_(std::move(file)) {}
+
+    // Reads the whole text; the wavelengths of every band afterwards, or
+    // none when the loader fails.
+    std::vector<int> run(const std::string& text);
+
+  private:
+    PieceUse piece(const std::string& text, Place place);
+    PieceUse beforeCount(const LineParts& parts, Place place);
+    PieceUse bandValue(const LineParts& parts, Place place);
+    bool number(const LineParts& parts, Place place, double* value);
+    void unknownKey(std::string_view key, Place place);
+    void finish();
+
+    void warn(Place place, const char* code, std::string text) {
+        findings_.warning(file_, place, std::string("sensor.") + code, std::move(text));
+    }
+    void fail(Place place, const char* code, std::string text) {
+        findings_.error(file_, place, std::string("sensor.") + code, std::move(text));
+    }
+
+    Findings& findings_;
+    std::string file_;
+    bool counted_ = false; // past the first Nbands line
+    Place countPlace_;
+    int bands_ = 0; // the arrays' size: the first count
+    int count_ = 0; // the band count now
+    std::vector<float> fwave_;
+    std::vector<int> iwave_;
+    std::vector<int> lambdaLine_; // 0 for a band without a Lambda line yet
+    std::vector<Place> lambdaPlace_;
+    std::map<std::pair<std::size_t, int>, int> storedLine_; // (constant, band) -> line
+    int nbandsLine_ = 0;
+    // Per-band keys that named no band, reported at the end, when it is known
+    // whether a later Lambda line gives a band that wavelength.
+    struct Unmatched {
+        Place place;
+        std::string key;
+        int n;
+        int limit;
+    };
+    std::vector<Unmatched> unmatched_;
+};
+
+int roundedWavelength(float wavelength) {
+    float rounded = std::roundf(wavelength);
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= 2147483648.0f)
+        return 2147483647;
+    if (rounded < -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(rounded);
+}
+
+const BandConstant* findConstant(std::string_view stem, std::size_t* index) {
+    for (std::size_t i = 0; i < kBandConstantCount; ++i)
+        if (stem == kBandConstants[i].keyStem) {
+            *index = i;
+            return &kBandConstants[i];
+        }
+    return nullptr;
+}
+
+bool isDataKey(std::string_view key) {
+    std::string_view stem;
+    int n;
+    std::size_t index;
+    return key == kBandCountKey || (splitBandKey(key, &stem, &n) &&
+                                    (stem == kWavelengthKeyStem || findConstant(stem, &index)));
+}
+
+// Edit distance, for the few characters of a key stem.
+std::size_t distance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t above = row[j];
+            bool same = a[i - 1] == b[j - 1];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The known key that an unknown one most likely means, or empty.
+std::string likelyKey(std::string_view key) {
+    // Blanks dropped and leading zeros of the number dropped: "F0 (3)", "F0(02)".
+    std::string squeezed;
+    for (char c : key)
+        if (!isCSpace(c))
+            squeezed += c;
+    std::size_t open = squeezed.find('(');
+    if (open != std::string::npos) {
+        std::size_t digits = open + 1;
+        while (digits + 1 < squeezed.size() && squeezed[digits] == '0' &&
+               squeezed[digits + 1] >= '0' && squeezed[digits + 1] <= '9')
+            squeezed.erase(digits, 1);
+    }
+    if (squeezed != key && isDataKey(squeezed))
+        return squeezed;
+    // A misspelt stem: "Lamda(3)", "nbands".
+    std::string_view stem = squeezed;
+    std::string number;
+    if (open != std::string::npos) {
+        stem = std::string_view(squeezed).substr(0, open);
+        number = squeezed.substr(open);
+    }
+    std::string best;
+    std::size_t bestDistance = 3;
+    auto consider = [&](std::string_view candidate, bool withNumber) {
+        if (withNumber != (open != std::string::npos))
+            return;
+        std::size_t d = distance(stem, candidate);
+        if (d < bestDistance && !(d >= stem.size() || d >= candidate.size())) {
+            bestDistance = d;
+            best = std::string(candidate) + number;
+        }
+    };
+    consider(kBandCountKey, false);
+    consider(kWavelengthKeyStem, true);
+    for (const BandConstant& constant : kBandConstants)
+        consider(constant.keyStem, true);
+    return best;
+}
+
+void FileCheck::unknownKey(std::string_view key, Place place) {
+    std::string hint = likelyKey(key);
+    if (key.empty())
+        warn(place, "unknown-key", "a line with an empty key is ignored");
+    else
+        warn(place, "unknown-key",
+             "unknown key " + quoted(key) + " is ignored" +
+                 (hint.empty() ? "" : "; did you mean " + quoted(hint) + "?"));
+}
+
+bool FileCheck::number(const LineParts& parts, Place place, double* value) {
+    std::string text(parts.value);
+    if (!isWholeDecimal(text.c_str(), value)) {
+        fail(place, "bad-number",
+             quoted(parts.key) + " has the value " + quoted(text) +
+                 ", which is not a number wholly; it reads as " +
+                 quoted(std::to_string(std::atof(text.c_str()))));
+        return false;
+    }
+    if (std::isfinite(*value) && std::fabs(*value) > FLT_MAX) {
+        fail(place, "bad-number",
+             quoted(parts.key) + " has the value " + quoted(text) +
+                 ", which exceeds single precision; it reads as infinity");
+        return false;
+    }
+    return true;
+}
+
+PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
+    if (parts.key != kBandCountKey) {
+        if (isDataKey(parts.key))
+            warn(place, "before-nbands",
+                 quoted(parts.key) + " comes before the Nbands line and is ignored");
+        return PieceUse::ignored;
+    }
+    counted_ = true;
+    countPlace_ = place;
+    nbandsLine_ = place.line;
+    std::string text(parts.value);
+    count_ = std::atoi(text.c_str());
+    int whole;
+    if (!isWholeInteger(text.c_str(), &whole))
+        fail(place, "bad-number",
+             "Nbands has the value " + quoted(text) +
+                 ", which is not an integer wholly; it "
+                 "reads as " +
+                 std::to_string(count_));
+    if (count_ < 1) {
+        fail(place, "bad-nbands",
+             "Nbands is " + std::to_string(count_) +
+                 ", below 1: loading the characteristics fails");
+        return PieceUse::used;
+    }
+    if (count_ > kMostBands) {
+        fail(place, "bad-nbands",
+             "Nbands is " + std::to_string(count_) + "; no sensor has that many bands");
+        count_ = 0;
+        return PieceUse::used;
+    }
+    bands_ = count_;
+    fwave_.assign(static_cast<std::size_t>(bands_), 0.0f);
+    iwave_.assign(static_cast<std::size_t>(bands_), 0);
+    lambdaLine_.assign(static_cast<std::size_t>(bands_), 0);
+    lambdaPlace_.assign(static_cast<std::size_t>(bands_), Place{});
+    return PieceUse::used;
+}
+
+PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
+    if (parts.key == kBandCountKey) {
+        int later = std::atoi(std::string(parts.value).c_str());
+        warn(place, "duplicate-key",
+             "Nbands is given again (first on line " + std::to_string(nbandsLine_) +
+                 "); this later count, " + std::to_string(later) + ", is the one that counts" +
+                 (later > bands_ ? ", capped at the first count, " + std::to_string(bands_) : ""));
+        count_ = later;
+        return PieceUse::used;
+    }
+    std::string_view stem;
+    int n = 0;
+    std::size_t constantIndex = 0;
+    bool isLambda = false;
+    if (!splitBandKey(parts.key, &stem, &n) ||
+        !((isLambda = stem == kWavelengthKeyStem) || findConstant(stem, &constantIndex))) {
+        unknownKey(parts.key, place);
+        return PieceUse::ignored;
+    }
+    int limit = std::min(count_, bands_);
+    if (isLambda) {
+        if (n < 1 || n > limit) {
+            warn(place, "band-beyond-count",
+                 quoted(parts.key) + " names no band: the file has " + std::to_string(limit) +
+                     "; the line is ignored");
+            return PieceUse::ignored;
+        }
+        std::size_t band = static_cast<std::size_t>(n - 1);
+        if (lambdaLine_[band] != 0)
+            warn(place, "duplicate-key",
+                 quoted(parts.key) + " is given again (first on line " +
+                     std::to_string(lambdaLine_[band]) + "); this later value wins");
+        double value = 0;
+        if (!number(parts, place, &value))
+            value = std::atof(std::string(parts.value).c_str());
+        fwave_[band] = static_cast<float>(value);
+        iwave_[band] = roundedWavelength(fwave_[band]);
+        lambdaLine_[band] = place.line;
+        lambdaPlace_[band] = place;
+        return PieceUse::used;
+    }
+    // The lowest band whose number or current wavelength is n.
+    int band = -1;
+    for (int k = 0; k < limit && band < 0; ++k)
+        if (k + 1 == n || iwave_[static_cast<std::size_t>(k)] == n)
+            band = k;
+    if (band < 0) {
+        unmatched_.push_back({place, std::string(parts.key), n, limit});
+        return PieceUse::ignored;
+    }
+    auto [stored, isNew] = storedLine_.emplace(std::make_pair(constantIndex, band), place.line);
+    if (!isNew) {
+        warn(place, "duplicate-key",
+             quoted(parts.key) + " sets " + kBandConstants[constantIndex].keyStem + " of band " +
+                 std::to_string(band + 1) + " again (first on line " +
+                 std::to_string(stored->second) + "); this later value wins");
+        stored->second = place.line;
+    }
+    double value;
+    number(parts, place, &value);
+    return PieceUse::used;
+}
+
+PieceUse FileCheck::piece(const std::string& text, Place place) {
+    LineParts parts;
+    if (!splitPiece(text.c_str(), &parts))
+        return PieceUse::skipped;
+    Place keyPlace{place.line, place.column + static_cast<int>(parts.key.data() - text.c_str())};
+    return counted_ ? bandValue(parts, keyPlace) : beforeCount(parts, keyPlace);
+}
+
+void FileCheck::finish() {
+    int total = std::min(count_, bands_);
+    for (const Unmatched& u : unmatched_) {
+        std::string later;
+        for (int k = 0; k < total && later.empty(); ++k)
+            if (iwave_[static_cast<std::size_t>(k)] == u.n)
+                later = "; band " + std::to_string(k + 1) + " lies at " + std::to_string(u.n) +
+                        " nm, but its Lambda line, on line " +
+                        std::to_string(lambdaLine_[static_cast<std::size_t>(k)]) + ", comes later";
+        warn(u.place, "no-such-band",
+             quoted(u.key) + " names no band: not a band number from 1 to " +
+                 std::to_string(u.limit) +
+                 ", nor the wavelength of a band whose Lambda line came before" + later +
+                 "; the line is ignored");
+    }
+    std::string missing;
+    int missingCount = 0;
+    for (int k = 0; k < total; ++k)
+        if (lambdaLine_[static_cast<std::size_t>(k)] == 0) {
+            if (++missingCount <= 10)
+                missing += (missing.empty() ? "" : ", ") + std::to_string(k + 1);
+        }
+    if (missingCount > 0)
+        warn(countPlace_, "missing-lambda",
+             std::string(missingCount == 1 ? "band " : "bands ") + missing +
+                 (missingCount > 10 ? " and " + std::to_string(missingCount - 10) + " more" : "") +
+                 (missingCount == 1 ? " has" : " have") +
+                 " no Lambda line; the wavelength reads as 0 and counts as visible");
+    int previous = -1;
+    for (int k = 0; k < total; ++k) {
+        std::size_t b = static_cast<std::size_t>(k);
+        if (lambdaLine_[b] == 0)
+            continue;
+        if (previous >= 0) {
+            std::size_t p = static_cast<std::size_t>(previous);
+            if (iwave_[p] > 3000 && iwave_[b] <= 3000)
+                warn(lambdaPlace_[b], "infrared-order",
+                     "band " + std::to_string(k + 1) + " at " + std::to_string(iwave_[b]) +
+                         " nm follows band " + std::to_string(previous + 1) + " at " +
+                         std::to_string(iwave_[p]) +
+                         " nm, above 3000 nm: it still counts as infrared");
+            else if (!(fwave_[b] > fwave_[p]))
+                warn(lambdaPlace_[b], "wavelength-order",
+                     "band " + std::to_string(k + 1) + " at " + std::to_string(iwave_[b]) +
+                         " nm does not follow band " + std::to_string(previous + 1) + " at " +
+                         std::to_string(iwave_[p]) + " nm upwards");
+        }
+        previous = k;
+    }
+}
+
+std::vector<int> FileCheck::run(const std::string& text) {
+    std::size_t lineStart = 0;
+    int line = 0;
+    while (lineStart < text.size()) {
+        ++line;
+        std::size_t newline = text.find('\n', lineStart);
+        std::size_t lineEnd = newline == std::string::npos ? text.size() : newline;
+        std::size_t length = lineEnd - lineStart;
+        std::size_t next = newline == std::string::npos ? text.size() : newline + 1;
+        // The pieces that fgets hands the loader: 79 characters, or up to and
+        // including the line feed.
+        std::vector<std::string> described;
+        bool harmful = false;
+        for (std::size_t at = lineStart; at < next; at += kPieceSize) {
+            std::size_t end = std::min(at + kPieceSize, next);
+            std::string chunk = text.substr(at, end - at);
+            // The loader's string functions stop at a NUL byte.
+            chunk.resize(std::strlen(chunk.c_str()));
+            Place place{line, static_cast<int>(at - lineStart) + 1};
+            PieceUse use = piece(chunk, place);
+            LineParts parts;
+            bool split = splitPiece(chunk.c_str(), &parts);
+            // A value word that the piece's end cuts off.
+            if (split && use == PieceUse::used && end < lineEnd && !parts.value.empty() &&
+                parts.value.data() + parts.value.size() == chunk.c_str() + chunk.size() &&
+                !isCSpace(text[end])) {
+                harmful = true;
+                described.push_back("the value of " + quoted(parts.key) + " is cut at column " +
+                                    std::to_string(end - lineStart) + " and reads as " +
+                                    quoted(parts.value));
+            }
+            if (at == lineStart)
+                continue;
+            std::string what = "column " + std::to_string(at - lineStart + 1) + " on";
+            if (!split)
+                what += " is skipped";
+            else if (use == PieceUse::used)
+                what += " is read as " + quoted(parts.key) + " = " + quoted(parts.value);
+            else
+                what += " is read as the key " + quoted(parts.key) + ", which is ignored";
+            harmful = harmful || use == PieceUse::used;
+            described.push_back(what);
+        }
+        if (length > kLongestLine) {
+            std::string message = "line of " + std::to_string(length) +
+                                  " characters; the reader takes at most " +
+                                  std::to_string(kLongestLine) +
+                                  " at once and reads the rest as lines of their own: ";
+            for (std::size_t i = 0; i < described.size(); ++i)
+                message += (i > 0 ? "; " : "") + described[i];
+            findings_.add(harmful ? KESINFO_ERROR : KESINFO_WARNING, file_,
+                          {line, static_cast<int>(kPieceSize) + 1}, "sensor.long-line", message);
+        }
+        lineStart = next;
+    }
+    if (!counted_) {
+        fail({}, "no-nbands", "no Nbands line: loading the characteristics fails");
+        return {};
+    }
+    if (count_ < 1 || bands_ < 1)
+        return {};
+    finish();
+    std::vector<int> wavelengths(iwave_.begin(), iwave_.begin() + std::min(count_, bands_));
+    return wavelengths;
+}
+
+// Whether a candidate file is there, for the loader's fopen.
+enum class Candidate { absent, regular, other, unreadable };
+
+Candidate probe(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Candidate::absent : Candidate::unreadable;
+    if (!S_ISREG(info.st_mode))
+        return Candidate::other;
+    return ::access(path.c_str(), R_OK) == 0 ? Candidate::regular : Candidate::unreadable;
+}
+
+void checkTree(CheckContext& context, const std::string& tree) {
+    const int sensors = sensorCount();
+    // The file each sensor reads, in the loader's order of search.
+    std::map<std::string, std::vector<int>> users;
+    std::map<std::string, Candidate> bad;
+    for (int id = 0; id < sensors; ++id) {
+        std::string directory = tree + sensorId2SensorDir(id) + "/";
+        std::vector<std::string> candidates;
+        if (const char* sub = subsensorId2SubsensorDir(sensorId2SubsensorId(id)))
+            candidates.push_back(directory + sub + "/" + kFileName);
+        candidates.push_back(directory + kFileName);
+        for (const std::string& relative : candidates) {
+            Candidate found = probe(context.root + "/" + relative);
+            if (found == Candidate::absent)
+                continue;
+            if (found == Candidate::unreadable) {
+                // fopen fails, and the loader goes on to the next candidate.
+                bad[relative] = found;
+                continue;
+            }
+            users[relative].push_back(id);
+            if (found == Candidate::other)
+                bad[relative] = found;
+            break;
+        }
+    }
+    for (const auto& [relative, status] : bad) {
+        if (status == Candidate::other)
+            context.findings.error(relative, {}, "sensor.not-regular-file",
+                                   "not a regular file; the loader would open it in place of a "
+                                   "characteristics file");
+        else
+            context.findings.error(relative, {}, "sensor.unreadable-file",
+                                   "cannot be read; the loader passes over it");
+    }
+    for (const auto& [relative, ids] : users) {
+        std::string names;
+        for (int id : ids)
+            names += (names.empty() ? "" : ", ") + sensorLabel(id);
+        context.findings.note(relative, {}, "sensor.characteristics", "read for " + names);
+        if (bad.count(relative) != 0)
+            continue;
+        std::string text;
+        FileStatus status = readDataFile(context.root, relative, &text);
+        if (status != FileStatus::read) {
+            reportFileStatus(context.findings, relative, status, "sensor", KESINFO_ERROR,
+                             "the loader cannot read it");
+            continue;
+        }
+        std::vector<int> wavelengths = FileCheck(context.findings, relative).run(text);
+        if (tree.empty() && !wavelengths.empty())
+            for (int id : ids)
+                context.facts.wavelengths[id] = wavelengths;
+    }
+    // A file in a sensor directory whose every sensor reads one of its own.
+    std::map<std::string, bool> directories;
+    for (int id = 0; id < sensors; ++id)
+        directories.emplace(tree + sensorId2SensorDir(id) + "/" + kFileName, false);
+    for (const auto& [relative, ignored] : directories)
+        if (users.count(relative) == 0 && bad.count(relative) == 0 &&
+            probe(context.root + "/" + relative) != Candidate::absent)
+            context.findings.warning(relative, {}, "sensor.unused-file",
+                                     "never read: every sensor of this directory reads the file "
+                                     "in its subsensor directory");
+}
+
+} // namespace
+
+void checkCharacteristics(CheckContext& context) {
+    checkTree(context, "");
+    struct stat info;
+    std::string eval = context.root + "/" + kEvalDirectory;
+    if (::stat(eval.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        checkTree(context, kEvalDirectory);
+}
+
+} // namespace kesinfo

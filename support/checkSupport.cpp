@@ -1,0 +1,269 @@
+// The pieces that the data-root check of every subsystem shares: findings,
+// places in a text, the reading of data files and number tests that say
+// whether the library's conversions read a text wholly.
+#include "checkSupport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kesinfo_internal.h"
+
+namespace kesinfo {
+
+void Findings::add(kesinfoSeverity severity, const std::string& file, Place place,
+                   const std::string& code, std::string message) {
+    findings_.push_back(
+        Finding{file, place.line, place.column, severity, code, std::move(message)});
+}
+
+std::vector<Finding> Findings::sorted() const {
+    std::vector<Finding> out = findings_;
+    std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
+        if (a.file != b.file)
+            return a.file < b.file;
+        if (a.line != b.line)
+            return a.line < b.line;
+        return a.column < b.column;
+    });
+    return out;
+}
+
+LineIndex::LineIndex(std::string_view text) {
+    starts_.push_back(0);
+    for (const char *p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+         ++p)
+        starts_.push_back(static_cast<std::size_t>(p - text.data()) + 1);
+}
+
+Place LineIndex::at(std::size_t offset) const {
+    if (starts_.empty())
+        return {};
+    auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    std::size_t line = static_cast<std::size_t>(next - starts_.begin());
+    return {static_cast<int>(line), static_cast<int>(offset - starts_[line - 1]) + 1};
+}
+
+FileStatus readDataFile(const std::string& root, const std::string& relative, std::string* text) {
+    std::string path = root + "/" + relative;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileStatus::missing : FileStatus::unreadable;
+    if (!S_ISREG(info.st_mode))
+        return FileStatus::notRegular;
+    // O_NONBLOCK: should the name have been replaced by a FIFO since the test,
+    // the open does not wait for a writer; the second test then refuses it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FileStatus::unreadable;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return S_ISREG(info.st_mode) ? FileStatus::unreadable : FileStatus::notRegular;
+    }
+    text->clear();
+    text->reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return FileStatus::unreadable;
+        }
+        if (n == 0)
+            break;
+        text->append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return FileStatus::read;
+}
+
+void reportFileStatus(Findings& findings, const std::string& relative, FileStatus status,
+                      const char* family, kesinfoSeverity missingSeverity,
+                      const std::string& whatMissingMeans) {
+    std::string prefix = family;
+    switch (status) {
+    case FileStatus::read:
+        return;
+    case FileStatus::missing:
+        findings.add(missingSeverity, relative, {}, prefix + ".missing-file",
+                     "no such file: " + whatMissingMeans);
+        return;
+    case FileStatus::notRegular:
+        findings.error(relative, {}, prefix + ".not-regular-file",
+                       "not a regular file; the library would try to read it as one");
+        return;
+    case FileStatus::unreadable:
+        findings.error(relative, {}, prefix + ".unreadable-file",
+                       "cannot be read: " + whatMissingMeans);
+        return;
+    }
+}
+
+bool XmlFile::load(CheckContext& context, const std::string& relative, const char* family,
+                   const std::string& whatMissingMeans) {
+    relative_ = relative;
+    FileStatus status = readDataFile(context.root, relative, &text_);
+    if (status != FileStatus::read) {
+        reportFileStatus(context.findings, relative, status, family, KESINFO_ERROR,
+                         whatMissingMeans);
+        return false;
+    }
+    lines_ = LineIndex(text_);
+    pugi::xml_parse_result result = document_.load_buffer(text_.data(), text_.size());
+    // pugixml's offsets index its own copy of the text, which equals ours for
+    // UTF-8; a file in another encoding is converted first, and its places
+    // are then left unknown rather than given wrongly.
+    exactOffsets_ = result.encoding == pugi::encoding_utf8;
+    if (!result) {
+        Place place;
+        if (exactOffsets_)
+            place = lines_.at(static_cast<std::size_t>(result.offset));
+        context.findings.error(relative, place, std::string(family) + ".not-well-formed",
+                               std::string("not well-formed XML: ") + result.description() +
+                                   "; the library cannot load it");
+        return false;
+    }
+    return true;
+}
+
+Place XmlFile::placeOf(pugi::xml_node node) const {
+    if (!exactOffsets_ || !node)
+        return {};
+    std::ptrdiff_t offset = node.offset_debug();
+    if (offset < 0)
+        return {};
+    // An element's offset is that of its name, just after the "<".
+    if (node.type() == pugi::node_element && offset > 0)
+        --offset;
+    return lines_.at(static_cast<std::size_t>(offset));
+}
+
+Place XmlFile::placeOf(pugi::xml_node element, const char* attribute) const {
+    Place fallback = placeOf(element);
+    std::ptrdiff_t offset = element.offset_debug();
+    if (!exactOffsets_ || offset < 0)
+        return fallback;
+    std::size_t end = text_.find('>', static_cast<std::size_t>(offset));
+    std::string_view tag(text_.data() + offset, (end == std::string::npos ? text_.size() : end) -
+                                                    static_cast<std::size_t>(offset));
+    std::size_t length = std::strlen(attribute);
+    for (std::size_t at = tag.find(attribute); at != std::string_view::npos;
+         at = tag.find(attribute, at + 1)) {
+        if (at == 0 || !isCSpace(tag[at - 1]))
+            continue;
+        std::size_t after = at + length;
+        while (after < tag.size() && isCSpace(tag[after]))
+            ++after;
+        if (after < tag.size() && tag[after] == '=')
+            return lines_.at(static_cast<std::size_t>(offset) + at);
+    }
+    return fallback;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20 || u == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", u);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string_view trimmedView(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isCSpace(text[begin]))
+        ++begin;
+    while (end > begin && isCSpace(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+namespace {
+bool onlySpaceFrom(const char* p) {
+    while (isCSpace(*p))
+        ++p;
+    return *p == '\0';
+}
+} // namespace
+
+bool isWholeDecimal(const char* text, double* value) {
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (end == text || !onlySpaceFrom(end))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool isWholeInteger(const char* text, int* value) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || !onlySpaceFrom(end) || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+bool isWholeAttributeInteger(const char* text, int* value) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    const char* digits = p;
+    unsigned long long magnitude = 0;
+    for (;; ++p) {
+        int digit;
+        if (*p >= '0' && *p <= '9')
+            digit = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = *p - 'a' + 10;
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = *p - 'A' + 10;
+        else
+            break;
+        magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+        // Beyond the int range pugixml saturates: not the value written.
+        if (magnitude > 2147483648ull)
+            return false;
+    }
+    if (p == digits || !onlySpaceFrom(p))
+        return false;
+    if (!negative && magnitude > 2147483647ull)
+        return false;
+    *value = negative ? static_cast<int>(-static_cast<long long>(magnitude))
+                      : static_cast<int>(magnitude);
+    return true;
+}
+
+} // namespace kesinfo

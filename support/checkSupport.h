@@ -1,0 +1,150 @@
+// What the data-root check of every subsystem shares: the finding it reports,
+// the collection of findings, the places in a file's text, and the reading of
+// a data file that opens regular files only. Nothing here touches the state of
+// the library's lookups, prints, or ends the process.
+#ifndef KESINFO_CHECK_SUPPORT_H
+#define KESINFO_CHECK_SUPPORT_H
+
+#include <cstddef>
+#include <map>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kesinfo_check.h"
+
+namespace kesinfo {
+
+struct Finding {
+    std::string file; // relative to the data root
+    int line = 0;     // 1-based, 0 for none
+    int column = 0;   // 1-based, 0 for none
+    kesinfoSeverity severity = KESINFO_NOTE;
+    std::string code;
+    std::string message;
+};
+
+// A place in a file: line and column, both 1-based, 0 when unknown.
+struct Place {
+    int line = 0;
+    int column = 0;
+};
+
+// The findings of one check of a data root, in the order they were found.
+class Findings {
+  public:
+    void add(kesinfoSeverity severity, const std::string& file, Place place,
+             const std::string& code, std::string message);
+    void error(const std::string& file, Place place, const std::string& code, std::string message) {
+        add(KESINFO_ERROR, file, place, code, std::move(message));
+    }
+    void warning(const std::string& file, Place place, const std::string& code,
+                 std::string message) {
+        add(KESINFO_WARNING, file, place, code, std::move(message));
+    }
+    void note(const std::string& file, Place place, const std::string& code, std::string message) {
+        add(KESINFO_NOTE, file, place, code, std::move(message));
+    }
+
+    // Sorted by file, then line, then column; findings at the same place keep
+    // the order in which they were found.
+    std::vector<Finding> sorted() const;
+    const std::vector<Finding>& all() const { return findings_; }
+
+  private:
+    std::vector<Finding> findings_;
+};
+
+// Line and column of byte offsets into a text.
+class LineIndex {
+  public:
+    LineIndex() = default;
+    explicit LineIndex(std::string_view text);
+    Place at(std::size_t offset) const;
+
+  private:
+    std::vector<std::size_t> starts_;
+};
+
+// Facts that one subsystem's check learns and another's needs.
+struct RootFacts {
+    // The rounded band wavelengths of every sensor whose characteristics file
+    // this root holds (normal tree), by sensor id, infrared bands included.
+    std::map<int, std::vector<int>> wavelengths;
+};
+
+// What every check of one data root works with.
+struct CheckContext {
+    std::string root;               // the data root, as given
+    kesinfoUnitsFn units = nullptr; // the caller's units test, may be null
+    void* unitsUser = nullptr;
+    Findings findings;
+    RootFacts facts;
+};
+
+// What became of reading a data file.
+enum class FileStatus { read, missing, notRegular, unreadable };
+
+// Reads root/relative into `text` when it is a regular file, without opening
+// anything else (a FIFO or a device would block or never end).
+FileStatus readDataFile(const std::string& root, const std::string& relative, std::string* text);
+
+// Reports a file that could not be read (status other than read), with the
+// given severity for a missing file, under codes "<family>.missing-file",
+// "<family>.not-regular-file" and "<family>.unreadable-file".
+void reportFileStatus(Findings& findings, const std::string& relative, FileStatus status,
+                      const char* family, kesinfoSeverity missingSeverity,
+                      const std::string& whatMissingMeans);
+
+// An XML data file parsed as the library parses it (pugixml's default
+// options, the encoding detected), with the places of its nodes.
+class XmlFile {
+  public:
+    // Reads and parses root/relative. False, after its findings, when the file
+    // is missing, not a regular file, unreadable or not well-formed.
+    bool load(CheckContext& context, const std::string& relative, const char* family,
+              const std::string& whatMissingMeans);
+
+    const pugi::xml_document& document() const { return document_; }
+    const std::string& file() const { return relative_; }
+
+    // The place of an element's "<", or of a text node.
+    Place placeOf(pugi::xml_node node) const;
+    // The place of an attribute's name in the start tag of `element`; the
+    // element's place when it cannot be found.
+    Place placeOf(pugi::xml_node element, const char* attribute) const;
+
+  private:
+    std::string relative_;
+    std::string text_;
+    LineIndex lines_;
+    bool exactOffsets_ = false; // offsets index text_ (UTF-8 input)
+    pugi::xml_document document_;
+};
+
+// The checks of each subsystem, each beside the readers of its files. The
+// characteristics run first: the catalogue's check uses their wavelengths.
+void checkCharacteristics(CheckContext& context);
+void checkCatalogue(CheckContext& context);
+void checkDoiTable(CheckContext& context);
+void checkKeywordTable(CheckContext& context);
+
+// Quotes text for a message: in double quotes, control characters escaped.
+std::string quoted(std::string_view text);
+
+// True when the whole of `text`, white space at its ends allowed, is a
+// number as atof reads it; *value receives it.
+bool isWholeDecimal(const char* text, double* value);
+// The same for atoi: an optional sign and decimal digits that fit an int.
+bool isWholeInteger(const char* text, int* value);
+// The same for pugixml's integer conversion of an attribute value, which also
+// reads hexadecimal after "0x" and saturates at the int limits.
+bool isWholeAttributeInteger(const char* text, int* value);
+
+// The text without C-locale white space at its ends.
+std::string_view trimmedView(std::string_view text);
+
+} // namespace kesinfo
+
+#endif // KESINFO_CHECK_SUPPORT_H
