@@ -462,11 +462,13 @@ void CatalogueCheck::checkNames() {
                                       sensorsWithBand(c_.facts, firstValue) +
                                       "): " + describe(first) + " answers the name " +
                                       quoted(name) + " first for them");
-            else
+            else if (const Entry& winner = always != nullptr ? *always : first;
+                     winner.kind == Kind::none || winner.prefix != e.prefix ||
+                     winner.suffix != e.suffix)
+                // Entries of the same prefix and suffix are compared below.
                 findings_.note(kFile, e.place, "catalogue.shared-name",
                                "the name " + quoted(name) + " of " + describe(e) +
-                                   " is answered first by " +
-                                   describe(always != nullptr ? *always : first));
+                                   " is answered first by " + describe(winner));
             if (always == nullptr && e.kind != Kind::wave)
                 always = &e;
         }

@@ -1,0 +1,577 @@
+// The check of a data root: one small broken fixture per rule family with the
+// findings expected at their lines, one root with faults in every file at
+// once, the library's own behaviour wherever the check reports an error, and a
+// randomised comparison of the check's name analysis with the lookup itself.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "catalogue_fixtures.h"
+#include "child_process.h"
+#include "kesinfo.h"
+#include "kesinfo_check.h"
+#include "kesinfo_internal.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kSeverity[] = {"note", "warning", "error"};
+
+struct Seen {
+    std::vector<std::string> lines; // "file:line:column severity code"
+    std::vector<kesinfoFinding> raw;
+    std::vector<std::string> messages;
+};
+
+void collect(const kesinfoFinding* f, void* user) {
+    auto* seen = static_cast<Seen*>(user);
+    // Which sensors have a file is reported for every root; the cases test
+    // the rest.
+    if (std::string(f->code) == "sensor.characteristics")
+        return;
+    seen->lines.push_back(std::string(f->file) + ":" + std::to_string(f->line) + ":" +
+                          std::to_string(f->column) + " " + kSeverity[f->severity] + " " + f->code);
+    seen->messages.push_back(f->message);
+}
+
+Seen check(const std::string& root, int* errors = nullptr) {
+    Seen seen;
+    int n = kesinfoCheckDataRoot(root.c_str(), collect, &seen);
+    if (errors != nullptr)
+        *errors = n;
+    return seen;
+}
+
+// A small root that checks clean, which each case breaks in one file.
+const char* const kCatalogue =
+    "<products>\n"
+    "  <product name=\"chl\">\n"
+    "    <units>mg m^-3</units>\n"
+    "    <category>Ocean Biology</category>\n"
+    "    <algorithm name=\"oc2\"><description>OC2</description></algorithm>\n"
+    "    <algorithm name=\"oc3\"><description>OC3</description></algorithm>\n"
+    "    <algorithm name=\"oc4\"><description>OC4</description></algorithm>\n"
+    "  </product>\n"
+    "</products>\n";
+const char* const kDoi = "<EID name=\"10.1000\">\n"
+                         "  <platform name=\"AQUA\"><sensor name=\"MODIS\"><level name=\"L2\">\n"
+                         "    <suite name=\"OC\"><version name=\"1\"/></suite>\n"
+                         "  </level></sensor></platform>\n"
+                         "</EID>\n";
+const char* const kKeywords = "<GCMDKeywords>\n"
+                              "  <suite name=\"OC\"><keyword>A</keyword></suite>\n"
+                              "</GCMDKeywords>\n";
+// AVHRR has no default chlorophyll product, so the base catalogue needs none.
+const char* const kBands = "Nbands = 2\n"
+                           "Lambda(1) = 412\n"
+                           "Lambda(2) = 443\n"
+                           "F0(1) = 171.2\n";
+
+constexpr const char* kCatalogueFile = "common/product.xml";
+constexpr const char* kDoiFile = "common/doi.xml";
+constexpr const char* kKeywordFile = "common/GCMDKeywords.xml";
+constexpr const char* kAvhrrFile = "avhrr/kelvo_sensor_info.dat";
+constexpr const char* kSeaWiFSFile = "seawifs/kelvo_sensor_info.dat";
+
+void writeBase(const TempDataRoot& root) {
+    root.write(kCatalogueFile, kCatalogue);
+    root.write(kDoiFile, kDoi);
+    root.write(kKeywordFile, kKeywords);
+    root.write(kAvhrrFile, kBands);
+}
+
+struct Case {
+    const char* what;
+    const char* file;
+    std::string text;
+    // "line:column severity code", in the order delivered; a finding in
+    // another file is written with its file first.
+    std::vector<std::string> expected;
+};
+
+std::vector<std::string> expectedLines(const Case& c) {
+    std::vector<std::string> out;
+    for (const std::string& e : c.expected)
+        out.push_back(e[0] >= '0' && e[0] <= '9' ? std::string(c.file) + ":" + e : e);
+    return out;
+}
+
+void runCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataRoot root;
+        writeBase(root);
+        root.write(c.file, c.text);
+        int errors = 0;
+        Seen seen = check(root.path(), &errors);
+        EXPECT_EQ(seen.lines, expectedLines(c));
+        int expectedErrors = 0;
+        for (const std::string& e : c.expected)
+            expectedErrors += e.find(" error ") != std::string::npos;
+        EXPECT_EQ(errors, expectedErrors);
+        for (std::size_t i = 0; i < seen.lines.size(); ++i)
+            SCOPED_TRACE(seen.lines[i] + ": " + seen.messages[i]);
+    }
+}
+
+std::string catalogueOf(const std::string& products) {
+    return "<products>\n" + products + "</products>\n";
+}
+
+// ---- The base root ---------------------------------------------------------
+
+TEST(CheckRoot, BaseRootAndSampleRootCheckClean) {
+    TempDataRoot root;
+    writeBase(root);
+    int errors = -2;
+    EXPECT_EQ(check(root.path(), &errors).lines, std::vector<std::string>{});
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(check(KESINFO_SOURCE_DIR "/data", &errors).lines, std::vector<std::string>{});
+    EXPECT_EQ(errors, 0);
+}
+
+TEST(CheckRoot, RootThatIsNotADirectoryIsRefused) {
+    TempDataRoot root;
+    root.write("file", "x");
+    EXPECT_EQ(kesinfoCheckDataRoot((root.path() + "/file").c_str(), nullptr, nullptr), -1);
+    EXPECT_EQ(kesinfoCheckDataRoot((root.path() + "/none").c_str(), nullptr, nullptr), -1);
+    EXPECT_EQ(kesinfoCheckDataRoot(nullptr, nullptr, nullptr), -1);
+}
+
+TEST(CheckRoot, EmptyRootLacksTheThreeTablesAndSaysWhichSensorsItServes) {
+    TempDataRoot root;
+    int errors = 0;
+    Seen seen;
+    errors = kesinfoCheckDataRoot(root.path().c_str(), collect, &seen);
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{
+                              "common/GCMDKeywords.xml:0:0 error keywords.missing-file",
+                              "common/doi.xml:0:0 error doi.missing-file",
+                              "common/product.xml:0:0 error catalogue.missing-file",
+                          }));
+    EXPECT_EQ(errors, 3);
+}
+
+TEST(CheckRoot, NotesNameTheSensorsThatReadEachFile) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write("viirs/kelvo_sensor_info.dat", kBands);
+    root.write("viirs/j1/kelvo_sensor_info.dat", kBands);
+    std::vector<std::string> notes;
+    kesinfoCheckDataRoot(
+        root.path().c_str(),
+        [](const kesinfoFinding* f, void* user) {
+            if (f->severity == KESINFO_NOTE)
+                static_cast<std::vector<std::string>*>(user)->push_back(std::string(f->file) +
+                                                                        ": " + f->message);
+        },
+        &notes);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "avhrr/kelvo_sensor_info.dat: read for AVHRR (id 3)",
+                         "viirs/j1/kelvo_sensor_info.dat: read for VIIRSJ1 (id 25)",
+                         "viirs/kelvo_sensor_info.dat: read for VIIRSN (id 11), VIIRSJ2 (id 32)",
+                     }));
+}
+
+// ---- Catalogue -------------------------------------------------------------
+
+TEST(CheckCatalogue, FindingsAtTheirLines) {
+    const std::string required = "<units>u</units><category>c</category>";
+    runCases({
+        {"not well-formed",
+         kCatalogueFile,
+         "<products>\n  <product>\n</products>\n",
+         {"3:3 error catalogue.not-well-formed"}},
+        {"no products element",
+         kCatalogueFile,
+         "<?xml version=\"1.0\"?>\n<catalog/>\n",
+         {"2:1 error catalogue.no-products"}},
+        {"no product",
+         kCatalogueFile,
+         "<products>\n  <item/>\n</products>\n",
+         {"1:1 error catalogue.no-product", "2:3 warning catalogue.unknown-element"}},
+        {"entry faults",
+         kCatalogueFile,
+         catalogueOf("<product name=\"a\">\n"
+                     "  <category>c</category>\n"
+                     "  <algorithm name=\"x\"><description>d</description></algorithm>\n"
+                     "</product>\n"
+                     "<product name=\"b\"><units>u</units>\n"
+                     "  <algorithm name=\"y\"/>\n"
+                     "</product>\n"
+                     "<product name=\"c\">" +
+                     required + "</product>\n"),
+         {"2:1 error catalogue.missing-units", "6:1 error catalogue.missing-category",
+          "7:3 error catalogue.missing-description", "9:1 error catalogue.no-algorithm"}},
+        {"designators",
+         kCatalogueFile,
+         catalogueOf("<product name=\"a\">" + required +
+                     "\n<paramDesignator> UV </paramDesignator>\n"
+                     "  <algorithm><description>d %d</description></algorithm>\n"
+                     "</product>\n"
+                     "<product name=\"b\">" +
+                     required +
+                     "\n  <algorithm><paramDesignator/><description>d</description></algorithm>\n"
+                     "  <algorithm><paramDesignator>band</paramDesignator>\n"
+                     "    <paramDesignator>xyz</paramDesignator><description>d</description>\n"
+                     "  </algorithm>\n"
+                     "</product>\n"),
+         {"3:1 error catalogue.illegal-designator", "7:14 error catalogue.empty-designator",
+          "9:5 warning catalogue.unread-designator"}},
+        {"numbers",
+         kCatalogueFile,
+         catalogueOf("<product name=\"a\">" + required +
+                     "\n  <range><validMax>1,5</validMax><validMin> 0.5 </validMin></range>\n"
+                     "  <range min=\"4o0\" max=\"500\"/>\n"
+                     "  <range max=\"500\"/>\n"
+                     "  <algorithm name=\"x\"><rank>two</rank><cat_ix/>\n"
+                     "    <fillValue>-1e</fillValue><prod_ix>99999999999</prod_ix>\n"
+                     "    <description>d</description>\n"
+                     "  </algorithm>\n"
+                     "</product>\n"),
+         {"3:10 error catalogue.bad-number", "4:10 error catalogue.bad-number",
+          "5:3 warning catalogue.half-range", "6:23 error catalogue.bad-number",
+          "6:39 warning catalogue.empty-number", "7:5 error catalogue.bad-number",
+          "7:31 error catalogue.bad-number"}},
+        {"templates",
+         kCatalogueFile,
+         catalogueOf("<product name=\"a\">" + required +
+                     "<paramDesignator>visible</paramDesignator>\n"
+                     "  <algorithm><description>%s at %d nm, %d%% of %x</description>\n"
+                     "  </algorithm>\n"
+                     "</product>\n"
+                     "<product name=\"b\">" +
+                     required +
+                     "\n"
+                     "  <algorithm><description>b at %d nm</description></algorithm>\n"
+                     "  <algorithm name=\"w\"><paramDesignator>nir</paramDesignator>\n"
+                     "    <prod_ix>3</prod_ix><description>b %i</description></algorithm>\n"
+                     "</product>\n"),
+         {"3:14 warning catalogue.template-conversion",
+          "3:14 warning catalogue.template-conversion",
+          "3:14 warning catalogue.template-conversion",
+          "7:14 warning catalogue.unexpanded-template", "9:5 warning catalogue.unused-prod-ix"}},
+        {"element faults",
+         kCatalogueFile,
+         catalogueOf("<product name=\"a\">" + required +
+                     "\n"
+                     "  <standardName>Sea Water Temperature</standardName>\n"
+                     "  <unit>K</unit><units>K</units>\n"
+                     "  <algorithm><units> </units><description>d</description>\n"
+                     "    <description>e</description></algorithm>\n"
+                     "</product>\n"),
+         {"3:3 warning catalogue.bad-standard-name", "4:3 warning catalogue.unknown-element",
+          "4:17 warning catalogue.repeated-element", "5:14 warning catalogue.empty-units",
+          "6:5 warning catalogue.repeated-element"}},
+        {"names",
+         kCatalogueFile,
+         catalogueOf(std::string(kCatalogue + 11, std::strlen(kCatalogue) - 23) +
+                     "<product name=\"chl\">" + required +
+                     "\n"
+                     "  <algorithm name=\"oc3\"><description>again</description></algorithm>\n"
+                     "</product>\n"
+                     "<product name=\"Kd\">" +
+                     required +
+                     "<paramDesignator>visible</paramDesignator>\n"
+                     "  <algorithm><description>Kd %d</description></algorithm>\n"
+                     "  <algorithm><paramDesignator>uv</paramDesignator>\n"
+                     "    <paramDesignator>visible</paramDesignator>\n"
+                     "    <description>Kd %d</description></algorithm>\n"
+                     "</product>\n"
+                     "<product name=\"Kd_490\">" +
+                     required +
+                     "\n"
+                     "  <algorithm><description>fixed</description></algorithm>\n"
+                     "</product>\n"
+                     "<product name=\"Kd\">" +
+                     required +
+                     "<paramDesignator>band</paramDesignator>\n"
+                     "  <algorithm><description>Kd band %d</description></algorithm>\n"
+                     "</product>\n"
+                     "<product name=\"Kd\">" +
+                     required +
+                     "<paramDesignator>nir</paramDesignator>\n"
+                     "  <algorithm><description>Kd %d</description></algorithm>\n"
+                     "</product>\n"),
+         {"10:3 warning catalogue.shadowed", "14:3 note catalogue.shared-name",
+          "19:3 warning catalogue.name-conflict", "22:3 note catalogue.shared-name",
+          "22:3 note catalogue.shared-name", "25:3 warning catalogue.shadowed"}},
+    });
+}
+
+TEST(CheckCatalogue, DefaultChlorophyllOfEachSensorOfTheRoot) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write(kSeaWiFSFile, kBands);
+    root.write("modis/aqua/kelvo_sensor_info.dat", kBands);
+    root.write("l5tm/kelvo_sensor_info.dat", kBands);
+    root.write(kCatalogueFile,
+               catalogueOf("<product name=\"chl\"><units>u</units><category>c</category>\n"
+                           "  <algorithm name=\"oc3\"><description>d</description></algorithm>\n"
+                           "</product>\n"));
+    Seen seen = check(root.path());
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{
+                              "common/product.xml:1:1 warning catalogue.no-default-chlorophyll",
+                              "common/product.xml:1:1 warning catalogue.no-default-chlorophyll"}));
+    EXPECT_EQ(seen.messages,
+              (std::vector<std::string>{
+                  "no entry answers \"chl_oc2\", which chl_ocx stands for with L5TM; a lookup "
+                  "of chl_ocx for them finds nothing",
+                  "no entry answers \"chl_oc4\", which chl_ocx stands for with SeaWiFS; a "
+                  "lookup of chl_ocx for them finds nothing"}));
+}
+
+TEST(CheckCatalogue, DefaultChlorophyllMayComeFromAParameterisedEntry) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write(kSeaWiFSFile, kBands);
+    root.write(kCatalogueFile,
+               catalogueOf("<product name=\"chl\"><units>u</units><category>c</category>\n"
+                           "<paramDesignator>int</paramDesignator>\n"
+                           "  <algorithm><prefix>chl_oc</prefix><description>d %d</description>"
+                           "</algorithm>\n"
+                           "</product>\n"));
+    EXPECT_EQ(check(root.path()).lines, std::vector<std::string>{});
+}
+
+TEST(CheckCatalogue, UnitsGoToTheCallersTestOncePerTextExceptTheCommonDimensionless) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write(kCatalogueFile,
+               catalogueOf("<product name=\"a\"><units>furlong</units><category>c</category>\n"
+                           "  <algorithm name=\"x\"><units>1</units><description>d</description>"
+                           "</algorithm>\n"
+                           "  <algorithm name=\"y\"><units> furlong </units>"
+                           "<description>d</description></algorithm>\n"
+                           "  <algorithm name=\"z\"><units>number</units><description>d"
+                           "</description></algorithm>\n"
+                           "</product>\n"
+                           "<product name=\"b\"><units>dimensionless</units><category>c"
+                           "</category>\n"
+                           "  <algorithm name=\"x\"><units>m</units><description>d</description>"
+                           "</algorithm>\n"
+                           "</product>\n"));
+    std::vector<std::string> asked;
+    Seen seen;
+    int errors = kesinfoCheckDataRootWithUnits(
+        root.path().c_str(),
+        [](const char* units, void* user) {
+            static_cast<std::vector<std::string>*>(user)->push_back(units);
+            return std::string(units) == "m" ? 1 : 0;
+        },
+        &asked, collect, &seen);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{"furlong", "m"}));
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{
+                              "common/product.xml:2:19 warning catalogue.unknown-units",
+                              "common/product.xml:4:23 warning catalogue.unknown-units",
+                          }));
+}
+
+// ---- DOI and keyword tables ----------------------------------------------------
+
+TEST(CheckMetadata, FindingsAtTheirLines) {
+    runCases({
+        {"doi not well-formed",
+         kDoiFile,
+         "<EID>\n<platform name=\"A\">\n</EID>\n",
+         {"3:3 error doi.not-well-formed"}},
+        {"no EID", kDoiFile, "<eid name=\"10.1\"/>\n", {"1:1 error doi.no-eid"}},
+        {"doi names",
+         kDoiFile,
+         "<EID>\n"
+         "  <platform name=\"Aqua\"/>\n"
+         "  <platform name=\"ADEOS\"/>\n"
+         "  <platform name=\" TERRA\">\n"
+         "    <sensor><level name=\"L2\"/></sensor>\n"
+         "    <sensor name=\"MODIS\"><level name=\"L2\"><suite name=\"OC\">\n"
+         "      <version name=\"1.2\"/><version name=\"1\"/><version name=\"1\"/>\n"
+         "    </suite></level></sensor>\n"
+         "  </platform>\n"
+         "</EID>\n",
+         {"1:1 warning doi.no-prefix", "2:13 error doi.lower-case-name",
+          "3:13 error doi.replaced-platform", "4:13 warning doi.blank-name",
+          "5:5 error doi.missing-name", "7:16 error doi.dotted-version",
+          "7:56 error doi.duplicate-name"}},
+        {"aliases",
+         kDoiFile,
+         "<EID name=\"p\"><platform name=\"A\"><sensor name=\"S\">\n"
+         "  <level name=\"L1\"><alias>\n  </alias><alias>x</alias>\n"
+         "    <suite name=\"OC\"><alias>y</alias><version name=\"1\"/></suite>\n"
+         "  </level>\n"
+         "  <alias>z</alias><levels/>\n"
+         "</sensor></platform></EID>\n",
+         {"2:20 error doi.empty-alias", "3:11 warning doi.repeated-alias",
+          "4:22 warning doi.ineffective-alias", "6:3 warning doi.ineffective-alias",
+          "6:19 warning doi.unknown-element"}},
+        {"keywords not well-formed",
+         kKeywordFile,
+         "<GCMDKeywords><suite>\n",
+         {"1:22 error keywords.not-well-formed"}},
+        {"no keyword table", kKeywordFile, "<Keywords/>\n", {"1:1 error keywords.no-top-element"}},
+        {"keywords",
+         kKeywordFile,
+         "<GCMDKeywords>\n"
+         "  <suite><keyword>a</keyword></suite>\n"
+         "  <suite name=\"OC \"><keyword/><keyword>\n    b\n  </keyword></suite>\n"
+         "  <suite name=\"OC \"><keyword>c</keyword></suite>\n"
+         "  <suite name=\"X\"><note/></suite>\n"
+         "  <group/>\n"
+         "</GCMDKeywords>\n",
+         {"2:3 error keywords.missing-name", "3:10 warning keywords.blank-name",
+          "3:21 warning keywords.empty-keyword", "3:31 warning keywords.untrimmed-keyword",
+          "6:10 error keywords.duplicate-name", "7:3 warning keywords.no-keywords",
+          "7:19 warning keywords.unknown-element", "8:3 warning keywords.unknown-element"}},
+    });
+}
+
+// ---- Characteristics files -----------------------------------------------------
+
+TEST(CheckCharacteristics, FindingsAtTheirLines) {
+    const std::string longComment = "# " + std::string(90, '-') + "\n";
+    const std::string sneaky = "# a note that runs on and on past the end of what one read takes "
+                               "in............Lambda(2) = 999\n";
+    const std::string cutValue = "F0(1) = 1." + std::string(69, '2') + "345\n";
+    runCases({
+        {"no Nbands",
+         kAvhrrFile,
+         "# nothing\nLambda(1) = 412\n",
+         {"0:0 error sensor.no-nbands", "2:1 warning sensor.before-nbands"}},
+        {"count below one", kAvhrrFile, "Nbands = 0\n", {"1:1 error sensor.bad-nbands"}},
+        {"long lines",
+         kAvhrrFile,
+         "Nbands = 2\nLambda(1) = 412\nLambda(2) = 443\n" + longComment + sneaky + cutValue,
+         {"4:80 warning sensor.long-line", "5:80 warning sensor.duplicate-key",
+          "5:80 error sensor.long-line", "6:80 error sensor.long-line"}},
+        {"keys",
+         kAvhrrFile,
+         "Nbands = 3\n"
+         "Lambda(1) = 412\nLamda(2) = 443\nLambda(3) = 490\n"
+         "F0 (1) = 1\nF0(02) = 2\nLambda(4) = 510\nF0(4) = 3\nF0(490) = 4\nF0(3) = 5\n"
+         "Tau_r(443) = 6\n = 7\n",
+         {"1:1 warning sensor.missing-lambda", "3:1 warning sensor.unknown-key",
+          "5:1 warning sensor.unknown-key", "6:1 warning sensor.unknown-key",
+          "7:1 warning sensor.band-beyond-count", "8:1 warning sensor.no-such-band",
+          "10:1 warning sensor.duplicate-key", "11:1 warning sensor.no-such-band",
+          "12:2 warning sensor.unknown-key"}},
+        {"values and order",
+         kAvhrrFile,
+         "Lambda(1) = 1\n"
+         "Nbands = 4x\n"
+         "Lambda(1) = 412,5\nLambda(2) = 3959\nLambda(3) = 865\nLambda(4) = 2e40\n"
+         "F0(1) = 1.0\nF0(1) = 1.5 # again\nNbands = 3\n",
+         {"1:1 warning sensor.before-nbands", "2:1 error sensor.bad-number",
+          "3:1 error sensor.bad-number", "5:1 warning sensor.infrared-order",
+          "6:1 error sensor.bad-number", "8:1 warning sensor.duplicate-key",
+          "9:1 warning sensor.duplicate-key"}},
+    });
+}
+
+TEST(CheckCharacteristics, MessagesSayWhatTheReaderMakesOfTheLine) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write(kAvhrrFile, "Nbands = 2\nLambda(1) = 412\nLambda(2) = 443\n"
+                           "# a note that runs on and on past the end of what one read takes "
+                           "in............Lambda(2) = 999\n"
+                           "Lamda(1) = 3\nF0 (2) = 1\nF0(443) = 1\nF0(02) = 1\n");
+    Seen seen = check(root.path());
+    EXPECT_EQ(seen.messages,
+              (std::vector<std::string>{
+                  "\"Lambda(2)\" is given again (first on line 3); this later value wins",
+                  "line of 94 characters; the reader takes at most 78 at once and reads the rest "
+                  "as lines of their own: column 80 on is read as \"Lambda(2)\" = \"999\"",
+                  "unknown key \"Lamda(1)\" is ignored; did you mean \"Lambda(1)\"?",
+                  "unknown key \"F0 (2)\" is ignored; did you mean \"F0(2)\"?",
+                  // The long line made band 2 lie at 999 nm.
+                  "\"F0(443)\" names no band: not a band number from 1 to 2, nor the wavelength "
+                  "of a band whose Lambda line came before; the line is ignored",
+                  "unknown key \"F0(02)\" is ignored; did you mean \"F0(2)\"?",
+              }));
+}
+
+TEST(CheckCharacteristics, FilesOfTheWrongKindOrNeverRead) {
+    TempDataRoot root;
+    writeBase(root);
+    fs::create_directories(root.path() + "/modis/aqua/kelvo_sensor_info.dat");
+    root.write("modis/terra/kelvo_sensor_info.dat", kBands);
+    root.write("modis/kelvo_sensor_info.dat", kBands);
+    fs::create_directories(root.path() + "/oci");
+    ASSERT_EQ(mkfifo((root.path() + "/oci/kelvo_sensor_info.dat").c_str(), 0600), 0);
+    int errors = 0;
+    EXPECT_EQ(check(root.path(), &errors).lines,
+              (std::vector<std::string>{
+                  "modis/aqua/kelvo_sensor_info.dat:0:0 error sensor.not-regular-file",
+                  "modis/kelvo_sensor_info.dat:0:0 warning sensor.unused-file",
+                  "oci/kelvo_sensor_info.dat:0:0 error sensor.not-regular-file",
+              }));
+    EXPECT_EQ(errors, 2);
+}
+
+TEST(CheckCharacteristics, EvaluationTreeIsCheckedToo) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write("eval/seawifs/kelvo_sensor_info.dat", "Lambda(1) = 3\n");
+    EXPECT_EQ(check(root.path()).lines,
+              (std::vector<std::string>{
+                  "eval/seawifs/kelvo_sensor_info.dat:0:0 error sensor.no-nbands",
+                  "eval/seawifs/kelvo_sensor_info.dat:1:1 warning sensor.before-nbands"}));
+}
+
+// ---- Many faults at once -------------------------------------------------------
+
+TEST(CheckRoot, ManyFaultsInEveryFileEachAtItsLine) {
+    TempDataRoot root;
+    root.write(kCatalogueFile, "<products>\n"
+                               "  <product name=\"a\">\n"
+                               "    <algorithm/>\n"
+                               "  </product>\n"
+                               "  <product name=\"b\"><units>u</units><category>c</category>\n"
+                               "    <paramDesignator>UV</paramDesignator>\n"
+                               "    <algorithm><description>d</description></algorithm>\n"
+                               "  </product>\n"
+                               "  <product name=\"c\"/>\n"
+                               "</products>\n");
+    root.write(kDoiFile, "<EID name=\"p\">\n"
+                         "  <platform name=\"aqua\"/>\n"
+                         "  <platform name=\"T\"><sensor name=\"S\"><level name=\"L\">\n"
+                         "    <alias/>\n"
+                         "  </level></sensor></platform>\n"
+                         "</EID>\n");
+    root.write(kKeywordFile, "<GCMDKeywords>\n"
+                             "  <suite name=\"A\"><keyword>x</keyword></suite>\n"
+                             "  <suite name=\"A\"><keyword>y</keyword></suite>\n"
+                             "  <suite/>\n"
+                             "</GCMDKeywords>\n");
+    root.write(kSeaWiFSFile, "Nbands = 2\n"
+                             "Lambda(1) = 4l2\n"
+                             "# " +
+                                 std::string(77, '-') + "Lambda(2) = 9\n" + "F0(3) = 1\n");
+    int errors = 0;
+    Seen seen = check(root.path(), &errors);
+    EXPECT_EQ(seen.lines, (std::vector<std::string>{
+                              "common/GCMDKeywords.xml:3:10 error keywords.duplicate-name",
+                              "common/GCMDKeywords.xml:4:3 error keywords.missing-name",
+                              "common/GCMDKeywords.xml:4:3 warning keywords.no-keywords",
+                              "common/doi.xml:2:13 error doi.lower-case-name",
+                              "common/doi.xml:4:5 error doi.empty-alias",
+                              "common/product.xml:1:1 warning catalogue.no-default-chlorophyll",
+                              "common/product.xml:2:3 error catalogue.missing-units",
+                              "common/product.xml:2:3 error catalogue.missing-category",
+                              "common/product.xml:3:5 error catalogue.missing-description",
+                              "common/product.xml:6:5 error catalogue.illegal-designator",
+                              "common/product.xml:9:3 error catalogue.no-algorithm",
+                              "seawifs/kelvo_sensor_info.dat:2:1 error sensor.bad-number",
+                              "seawifs/kelvo_sensor_info.dat:3:80 error sensor.long-line",
+                              "seawifs/kelvo_sensor_info.dat:4:1 warning sensor.no-such-band",
+                          }));
+    EXPECT_EQ(errors, 11);
+}
+
+} // namespace
