@@ -30,9 +30,9 @@
 namespace {
 
 constexpr int kNoSensor = -999;
-constexpr int kLineSize = 80;
+constexpr int kLineSize = kesinfo::kLineBufferSize;
 constexpr std::size_t kPathSize = 1024;
-constexpr const char* kFileName = "kelvo_sensor_info.dat";
+constexpr const char* kFileName = kesinfo::kCharacteristicsFileName;
 
 // A band count whose arrays would take more than this in all is refused as an
 // allocation failure before anything is allocated: the kernel grants huge
@@ -407,8 +407,8 @@ LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor) {
         return LoadStatus::failedBeforeCount;
     }
     char sensorDirectory[kPathSize];
-    if (!composePath(sensorDirectory, "%s%s%s/", root,
-                     (flags & KESINFO_EVAL_TREE) != 0 ? "/eval/" : "/",
+    if (!composePath(sensorDirectory, "%s/%s%s/", root,
+                     (flags & KESINFO_EVAL_TREE) != 0 ? kesinfo::kEvalTreeDirectory : "",
                      kesinfo::sensorDirOf(sensorId)))
         return LoadStatus::failedBeforeCount;
     char path[kPathSize];
@@ -496,6 +496,10 @@ int countFor(const SensorInfoState& state, const char* name) {
 } // namespace
 
 namespace kesinfo {
+
+int maxBandCount() {
+    return static_cast<int>(kMaxBands);
+}
 
 LineParts splitLine(const char* line) {
     const char* equals = std::strchr(line, '=');

@@ -27,14 +27,10 @@ namespace kesinfo {
 
 namespace {
 
-constexpr const char* kFileName = "kelvo_sensor_info.dat";
-constexpr const char* kEvalDirectory = "eval/";
-// The loader reads with fgets into 80 bytes: 79 characters at most, so a line
-// of 78 characters and its line feed is the longest read whole.
-constexpr std::size_t kPieceSize = 79;
+constexpr const char* kFileName = kCharacteristicsFileName;
+// The pieces that the loader's fgets reads, and the longest line read whole.
+constexpr std::size_t kPieceSize = kLineBufferSize - 1;
 constexpr std::size_t kLongestLine = kPieceSize - 1;
-// Far beyond any sensor, and small enough to check without waste.
-constexpr int kMostBands = 1 << 20;
 
 int sensorCount() {
     int count = 0;
@@ -242,9 +238,10 @@ PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
                  ", below 1: loading the characteristics fails");
         return PieceUse::used;
     }
-    if (count_ > kMostBands) {
+    if (count_ > maxBandCount()) {
         fail(place, "bad-nbands",
-             "Nbands is " + std::to_string(count_) + "; no sensor has that many bands");
+             "Nbands is " + std::to_string(count_) +
+                 ", more bands than the loader allocates arrays for: loading fails");
         count_ = 0;
         return PieceUse::used;
     }
@@ -527,9 +524,9 @@ void checkTree(CheckContext& context, const std::string& tree) {
 void checkCharacteristics(CheckContext& context) {
     checkTree(context, "");
     struct stat info;
-    std::string eval = context.root + "/" + kEvalDirectory;
+    std::string eval = context.root + "/" + kEvalTreeDirectory;
     if (::stat(eval.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        checkTree(context, kEvalDirectory);
+        checkTree(context, kEvalTreeDirectory);
 }
 
 } // namespace kesinfo

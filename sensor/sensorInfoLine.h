@@ -8,6 +8,18 @@
 
 namespace kesinfo {
 
+// The file's name in a sensor's directory, the directory of the evaluation
+// tree below the data root (with its "/"), and the size of the loader's line buffer: fgets
+// reads at most 79 characters at once, so a line of 78 characters and its line
+// feed is the longest read whole.
+inline constexpr const char* kCharacteristicsFileName = "kelvo_sensor_info.dat";
+inline constexpr const char* kEvalTreeDirectory = "eval/";
+inline constexpr int kLineBufferSize = 80;
+
+// The greatest band count whose arrays the loader allocates; a greater one
+// fails as an allocation failure.
+int maxBandCount();
+
 // The key and the value of a line, as views into the line itself. The value
 // view ends where the value word ends, so number conversions may read it in
 // place.

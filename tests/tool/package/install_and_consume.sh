@@ -30,7 +30,7 @@ for file in bin/kesinfo share/man/man1/kesinfo.1 share/kesinfo/data/common/produ
 done
 # Exactly the public headers: nothing internal is on a consumer's include path.
 headers=$(cd "$prefix/include" && find . -type f | sort | tr '\n' ' ')
-[ "$headers" = "./kesinfo.h ./kesinfo_catalogue.hpp ./kesinfo_export.h ./kesinfo_utilities.h ./kesinfo_version.h " ] ||
+[ "$headers" = "./kesinfo.h ./kesinfo_catalogue.hpp ./kesinfo_check.h ./kesinfo_export.h ./kesinfo_utilities.h ./kesinfo_version.h " ] ||
     fail "installed headers: $headers"
 # The installed binaries name no directory of the machine that built them, in
 # messages, debug information or run paths.
