@@ -173,7 +173,7 @@ void MetadataCheck::keywordTable(pugi::xml_node top) {
             std::string_view text = child.text().get();
             if (trimmedView(text).empty())
                 at(KESINFO_WARNING, child, "empty-keyword",
-                   "<keyword> is empty; the list shows two separators with nothing between");
+                   "<keyword> is empty; the list holds an empty item for it");
             else if (hasBlankEnds(text))
                 at(KESINFO_WARNING, child, "untrimmed-keyword",
                    "<keyword> " + quoted(text) +

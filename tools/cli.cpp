@@ -41,7 +41,8 @@ const char* const kFooter =
 
 Exit status:
   0  answered
-  1  a fault in the data, reported in the library's own message
+  1  a fault in the data, reported in the library's own message; for check, errors found
+     (with --strict, warnings too)
   2  usage error
   3  no answer: nothing matches what was asked (message on standard error))";
 
@@ -66,6 +67,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     addSensorCommands(app, commands);
     addCatalogueCommands(app, commands);
     addMetadataCommands(app, commands);
+    addCheckCommands(app, commands);
     for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
         sub->add_flag("--json", json, "Machine-readable output");
 

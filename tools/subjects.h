@@ -68,5 +68,6 @@ class Commands {
 void addSensorCommands(CLI::App& app, Commands& commands);
 void addCatalogueCommands(CLI::App& app, Commands& commands);
 void addMetadataCommands(CLI::App& app, Commands& commands);
+void addCheckCommands(CLI::App& app, Commands& commands);
 
 } // namespace kesinfo_tool
