@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "catalogue_fixtures.h"
@@ -522,6 +526,279 @@ TEST(CheckCharacteristics, EvaluationTreeIsCheckedToo) {
               (std::vector<std::string>{
                   "eval/seawifs/kelvo_sensor_info.dat:0:0 error sensor.no-nbands",
                   "eval/seawifs/kelvo_sensor_info.dat:1:1 warning sensor.before-nbands"}));
+}
+
+// ---- Every error means what it says ----------------------------------------------
+
+// What the library does in the place of an error: in a child, the demo either
+// ends with the library's fault (status 1 and its message) or returns
+// kWrongAnswer after seeing the wrong answer that the error predicts.
+constexpr int kWrongAnswer = 42;
+
+struct ErrorCase {
+    const char* code;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::function<int()> demo;
+    int status;
+    std::string out; // "{root}" stands for the data root; "@" for a source place
+};
+
+std::string normalised(const std::string& out, const std::string& root) {
+    std::string text =
+        std::regex_replace(out, std::regex(R"([A-Za-z_/]+\.cpp( [Ll]ine [0-9]+)?)"), "@");
+    for (std::size_t at; (at = text.find(root)) != std::string::npos;)
+        text.replace(at, root.size(), "{root}");
+    return text;
+}
+
+int walk() {
+    productInfo_str* info = allocateProductInfo();
+    getFirstProductInfo(info);
+    while (getNextProductInfo(info))
+        ;
+    freeProductInfo(info);
+    return 0;
+}
+
+int wrongIf(bool wrong) {
+    return wrong ? kWrongAnswer : 0;
+}
+
+std::string pugixmlSays(const std::string& text) {
+    pugi::xml_document document;
+    return document.load_string(text.c_str()).description();
+}
+
+TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
+    const std::string req = "<units>u</units><category>c</category>";
+    const std::string badXml = "<products>\n  <product>\n</products>\n";
+    const std::string chain = "<sensor name=\"MODIS\"><level name=\"L2\"><suite name=\"OC\">"
+                              "<version name=\"1\"/></suite></level></sensor>";
+    const std::vector<ErrorCase> cases = {
+        {"catalogue.missing-file",
+         {},
+         walk,
+         1,
+         "@: could not open product XML file = {root}/common/product.xml\n    File was not found"},
+        {"catalogue.not-well-formed",
+         {{kCatalogueFile, badXml}},
+         walk,
+         1,
+         "@: could not open product XML file = {root}/common/product.xml\n    " +
+             pugixmlSays(badXml)},
+        {"catalogue.no-products",
+         {{kCatalogueFile, "<catalog/>"}},
+         walk,
+         1,
+         "@: could not find products tag in XML file = {root}/common/product.xml\n"},
+        {"catalogue.no-product",
+         {{kCatalogueFile, "<products/>"}},
+         walk,
+         1,
+         "@: could not find first product tag in XML file = {root}/common/product.xml\n"},
+        {"catalogue.missing-units",
+         {{kCatalogueFile, catalogueOf("<product name=\"a\"><category>c</category><algorithm>"
+                                       "<description>d</description></algorithm></product>")}},
+         walk,
+         1,
+         "-E- Need to define \"units\" in product \"a\" in product.xml\n"},
+        {"catalogue.missing-category",
+         {{kCatalogueFile, catalogueOf("<product name=\"a\"><units>u</units><algorithm>"
+                                       "<description>d</description></algorithm></product>")}},
+         walk,
+         1,
+         "-E- Need to define \"category\" in product \"a\" in product.xml\n"},
+        {"catalogue.missing-description",
+         {{kCatalogueFile,
+           catalogueOf("<product name=\"a\">" + req + "<algorithm name=\"x\"/></product>")}},
+         walk,
+         1,
+         "-E- Need to define \"description\" in product \"a_x\" in product.xml\n"},
+        {"catalogue.no-algorithm",
+         {{kCatalogueFile,
+           catalogueOf("<product name=\"a\">" + req +
+                       "<algorithm><description>d</description></algorithm></product>"
+                       "<product name=\"b\">" +
+                       req + "</product>")}},
+         walk,
+         1,
+         "@: could not find first algorithm tag for product=b in XML file = "
+         "{root}/common/product.xml\n"},
+        {"catalogue.illegal-designator",
+         {{kCatalogueFile, catalogueOf("<product name=\"a\">" + req +
+                                       "<paramDesignator>UV</paramDesignator><algorithm>"
+                                       "<description>d</description></algorithm></product>")}},
+         walk,
+         1,
+         "@: \"paramDesignator\" node has illegal value \"UV\" in file "
+         "{root}/common/product.xml\n"},
+        {"catalogue.empty-designator",
+         {{kCatalogueFile, catalogueOf("<product name=\"a\">" + req +
+                                       "<algorithm><paramDesignator/>"
+                                       "<description>d</description></algorithm></product>")}},
+         walk,
+         1,
+         "@: \"paramDesignator\" node has illegal value \"\" in file {root}/common/product.xml\n"},
+        {"catalogue.bad-number",
+         {{kCatalogueFile, catalogueOf("<product name=\"a\">" + req +
+                                       "<range><validMax>1,5</validMax></range><algorithm>"
+                                       "<description>d</description></algorithm></product>")}},
+         [] {
+             productInfo_str* info = allocateProductInfo();
+             getFirstProductInfo(info);
+             bool wrong = info->validMax == 1.0;
+             freeProductInfo(info);
+             return wrongIf(wrong);
+         },
+         kWrongAnswer,
+         ""},
+        {"doi.missing-file",
+         {},
+         [] { return wrongIf(getDOI("A", "B", "C", "D", "E")); },
+         1,
+         "-E- @: Can not load {root}/common/doi.xml.  File was not found\n"},
+        {"doi.not-well-formed",
+         {{kDoiFile, "<EID>"}},
+         [] { return wrongIf(getDOI("A", "B", "C", "D", "E")); },
+         1,
+         "-E- @: Can not load {root}/common/doi.xml.  " + pugixmlSays("<EID>") + "\n"},
+        {"doi.no-eid",
+         {{kDoiFile, "<eid/>"}},
+         [] { return wrongIf(getDOI("A", "B", "C", "D", "E")); },
+         1,
+         "-E- @: could not find EID tag in XML file = {root}/common/doi.xml\n"},
+        {"doi.lower-case-name",
+         {{kDoiFile, "<EID><platform name=\"Aqua\">" + chain + "</platform></EID>"}},
+         [] { return wrongIf(getDOI("Aqua", "MODIS", "L2", "OC", "1") == nullptr); },
+         kWrongAnswer,
+         ""},
+        {"doi.replaced-platform",
+         {{kDoiFile, "<EID><platform name=\"ADEOS\">" + chain + "</platform></EID>"}},
+         [] { return wrongIf(getDOI("ADEOS", "MODIS", "L2", "OC", "1") == nullptr); },
+         kWrongAnswer,
+         ""},
+        {"doi.missing-name",
+         {{kDoiFile, "<EID><platform>" + chain + "</platform></EID>"}},
+         [] { return wrongIf(getDOI("", "MODIS", "L2", "OC", "1") == nullptr); },
+         kWrongAnswer,
+         ""},
+        {"doi.dotted-version",
+         {{kDoiFile, "<EID><platform name=\"A\"><sensor name=\"S\"><level name=\"L\"><suite "
+                     "name=\"X\"><version name=\"1.2\"/></suite></level></sensor></platform>"
+                     "</EID>"}},
+         [] { return wrongIf(getDOI("A", "S", "L", "X", "1.2") == nullptr); },
+         kWrongAnswer,
+         ""},
+        {"doi.duplicate-name",
+         {{kDoiFile,
+           "<EID><platform name=\"AQUA\"/><platform name=\"AQUA\">" + chain + "</platform></EID>"}},
+         [] { return wrongIf(getDOI("AQUA", "MODIS", "L2", "OC", "1") == nullptr); },
+         kWrongAnswer,
+         ""},
+        {"doi.empty-alias",
+         {{kDoiFile, "<EID><platform name=\"A\"><sensor name=\"S\"><level name=\"L\"><alias> "
+                     "</alias><suite name=\"X\"><version name=\"1\"/></suite></level></sensor>"
+                     "</platform></EID>"}},
+         [] {
+             const char* doi = getDOI("A", "S", "L", "X", "1");
+             return wrongIf(doi != nullptr && *doi == '\0');
+         },
+         kWrongAnswer,
+         ""},
+        {"keywords.missing-file",
+         {},
+         [] { return wrongIf(getGCMDKeywords("OC")); },
+         1,
+         "-E- @: Can not load {root}/common/GCMDKeywords.xml.  File was not found\n"},
+        {"keywords.not-well-formed",
+         {{kKeywordFile, "<GCMDKeywords>"}},
+         [] { return wrongIf(getGCMDKeywords("OC")); },
+         1,
+         "-E- @: Can not load {root}/common/GCMDKeywords.xml.  " + pugixmlSays("<GCMDKeywords>") +
+             "\n"},
+        {"keywords.no-top-element",
+         {{kKeywordFile, "<Keywords/>"}},
+         [] { return wrongIf(getGCMDKeywords("OC")); },
+         1,
+         "-E- @: could not find GCMDKeywords tag in XML file = {root}/common/GCMDKeywords.xml\n"},
+        {"keywords.missing-name",
+         {{kKeywordFile, "<GCMDKeywords><suite><keyword>a</keyword></suite></GCMDKeywords>"}},
+         [] { return wrongIf(getGCMDKeywords("") == nullptr); },
+         kWrongAnswer,
+         ""},
+        {"keywords.duplicate-name",
+         {{kKeywordFile, "<GCMDKeywords><suite name=\"OC\"><keyword>a</keyword></suite>"
+                         "<suite name=\"OC\"><keyword>b</keyword></suite></GCMDKeywords>"}},
+         [] {
+             const char* list = getGCMDKeywords("OC");
+             return wrongIf(list != nullptr && std::string(list) == "a");
+         },
+         kWrongAnswer,
+         ""},
+        {"sensor.no-nbands",
+         {{kAvhrrFile, "Lambda(1) = 412\n"}},
+         [] { return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == -1); },
+         kWrongAnswer,
+         "-E- @: error find Nbands in {root}/avhrr/kelvo_sensor_info.dat.\n"},
+        {"sensor.bad-nbands",
+         {{kAvhrrFile, "Nbands = 0\n"}},
+         [] { return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == -1); },
+         kWrongAnswer,
+         "-E- @: error find Nbands in {root}/avhrr/kelvo_sensor_info.dat.\n"},
+        {"sensor.long-line",
+         {{kAvhrrFile, "Nbands = 2\nLambda(1) = 412\nLambda(2) = 443\n# " + std::string(77, '-') +
+                           "Lambda(2) = 999\n"}},
+         [] {
+             int* iwave = nullptr;
+             return wrongIf(rdsensorinfo(3, 0, "iwave", &iwave) == 2 && iwave[1] == 999);
+         },
+         kWrongAnswer,
+         ""},
+        {"sensor.bad-number",
+         {{kAvhrrFile, "Nbands = 1\nLambda(1) = 412,5\n"}},
+         [] {
+             float* fwave = nullptr;
+             return wrongIf(rdsensorinfo(3, 0, "fwave", &fwave) == 1 && fwave[0] == 412.0f);
+         },
+         kWrongAnswer,
+         ""},
+        {"sensor.not-regular-file",
+         {{"avhrr/kelvo_sensor_info.dat/x", "Nbands = 1\n"}},
+         [] { return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == -1); },
+         kWrongAnswer,
+         "-E- @: error find Nbands in {root}/avhrr/kelvo_sensor_info.dat.\n"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        TempDataRoot root;
+        writeBase(root);
+        std::string family = std::string(c.code).substr(0, std::string(c.code).find('.'));
+        if (c.files.empty())
+            fs::remove(root.path() + "/" +
+                       (family == "catalogue" ? kCatalogueFile
+                        : family == "doi"     ? kDoiFile
+                                              : kKeywordFile));
+        if (family == "sensor")
+            fs::remove(root.path() + "/" + kAvhrrFile);
+        for (const auto& [file, text] : c.files)
+            root.write(file, text);
+        std::vector<kesinfoFinding> errors;
+        Seen seen = check(root.path());
+        bool reported = false;
+        for (const std::string& line : seen.lines)
+            reported = reported || line.find(std::string(" error ") + c.code) != std::string::npos;
+        EXPECT_TRUE(reported) << ::testing::PrintToString(seen.lines);
+        root.activate();
+        ChildResult child = runInChild([&] {
+            kesinfo::resetCatalogueState();
+            kesinfo::resetSensorInfoState();
+            int status = c.demo();
+            std::fflush(stdout);
+            _exit(status);
+        });
+        EXPECT_EQ(child.status, c.status);
+        EXPECT_EQ(normalised(child.out, root.path()), c.out);
+    }
 }
 
 // ---- Many faults at once -------------------------------------------------------
