@@ -4,6 +4,7 @@
 // randomised comparison of the check's name analysis with the lookup itself.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -798,6 +799,154 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
         });
         EXPECT_EQ(child.status, c.status);
         EXPECT_EQ(normalised(child.out, root.path()), c.out);
+    }
+}
+
+// ---- The name analysis against the lookup itself ---------------------------------
+
+// Random catalogues whose entries share prefixes, suffixes and windows. The
+// lookup decides which entry each candidate name finds; the check's claims
+// must agree: a shadowed entry is never found, a fixed name that the check
+// finds no conflict for is found by its name, and a band or int entry that is
+// not shadowed is found by some name.
+TEST(CheckNames, AgreeWithTheLookupOnRandomCatalogues) {
+    std::mt19937 random(20261221);
+    const char* const designators[] = {"none",    "band", "int",  "uv",
+                                       "visible", "nir",  "swir", "emissive"};
+    const int bandChoices[] = {350, 412, 443, 490, 670, 865, 1240, 2130, 3959, 11000};
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The sensor (SeaWiFS, id 0) and its bands, ascending.
+        std::vector<int> bands;
+        for (int b : bandChoices)
+            if (pick(3) == 0)
+                bands.push_back(b);
+        if (bands.empty())
+            bands.push_back(443);
+        std::string sensor = "Nbands = " + std::to_string(bands.size()) + "\n";
+        for (std::size_t i = 0; i < bands.size(); ++i)
+            sensor += "Lambda(" + std::to_string(i + 1) + ") = " + std::to_string(bands[i]) + "\n";
+        // Entries, one algorithm per line; cat_ix tells the lookup's answer.
+        std::string xml = "<products>\n";
+        int line = 2, entries = 0;
+        std::vector<int> entryLine;
+        std::vector<std::vector<std::string>> candidates;
+        struct Shape {
+            std::string prefix, suffix, designator;
+        };
+        std::vector<Shape> shapes;
+        int products = 1 + pick(4);
+        for (int p = 0; p < products; ++p) {
+            std::string name = pick(2) ? "a" : "ab";
+            std::string productDesignators;
+            int count = pick(3);
+            for (int d = 0; d < count; ++d)
+                productDesignators +=
+                    std::string("<paramDesignator>") + designators[pick(8)] + "</paramDesignator>";
+            xml += "<product name=\"" + name + "\"><units>u</units><category>c</category>" +
+                   productDesignators + "\n";
+            ++line;
+            int algorithms = 1 + pick(3);
+            for (int a = 0; a < algorithms; ++a) {
+                std::string algorithmName = pick(2) ? "" : "x";
+                std::string own;
+                if (pick(2))
+                    own = std::string("<paramDesignator>") + designators[pick(8)] +
+                          "</paramDesignator>";
+                xml += "  <algorithm name=\"" + algorithmName + "\">" + own + "<cat_ix>" +
+                       std::to_string(entries) + "</cat_ix><description>d %d</description>" +
+                       "</algorithm>\n";
+                entryLine.push_back(line++);
+                ++entries;
+            }
+            xml += "</product>\n";
+            ++line;
+        }
+        xml += "</products>\n";
+
+        TempDataRoot root;
+        writeBase(root);
+        root.write(kCatalogueFile, xml);
+        root.write(kSeaWiFSFile, sensor);
+        Seen seen = check(root.path());
+        std::set<int> shadowed, conflicting;
+        for (std::size_t i = 0; i < seen.lines.size(); ++i) {
+            const std::string& l = seen.lines[i];
+            std::size_t colon = l.find(':');
+            if (l.compare(0, colon, kCatalogueFile) != 0)
+                continue;
+            int at = std::stoi(l.substr(colon + 1));
+            int entry = static_cast<int>(std::find(entryLine.begin(), entryLine.end(), at) -
+                                         entryLine.begin());
+            if (l.find("catalogue.shadowed") != std::string::npos)
+                shadowed.insert(entry);
+            if (l.find("catalogue.name-conflict") != std::string::npos)
+                conflicting.insert(entry);
+        }
+
+        // The lookup's answers, from a walk for the entries' headers.
+        root.activate();
+        kesinfo::resetCatalogueState();
+        kesinfo::resetSensorInfoState();
+        std::deque<Record> walked;
+        {
+            Record first;
+            getFirstProductInfo(first.info);
+            walked.emplace_back();
+            copyProductInfo(walked.back().info, first.info);
+            while (getNextProductInfo(first.info)) {
+                walked.emplace_back();
+                copyProductInfo(walked.back().info, first.info);
+            }
+        }
+        ASSERT_EQ(static_cast<int>(walked.size()), entries);
+        // Sensor 0 has this root's bands; sensor 1 (MOS) has no file, so no
+        // wave entry answers any name for it.
+        std::set<int> found;
+        std::vector<bool> ownName[2] = {std::vector<bool>(walked.size(), false),
+                                        std::vector<bool>(walked.size(), false)};
+        const int values[] = {-1, 1, 7, 100, 400, 725, 1400, 3000, 15000};
+        for (std::size_t e = 0; e < walked.size(); ++e) {
+            const productInfo_str& entry = *walked[e].info;
+            std::vector<std::string> names;
+            if (std::string(entry.paramDesignator) == "none") {
+                names.push_back(std::string(entry.prefix) + entry.suffix);
+            } else {
+                for (int v : values)
+                    names.push_back(entry.prefix + std::to_string(v) + entry.suffix);
+                for (int v : bands)
+                    names.push_back(entry.prefix + std::to_string(v) + entry.suffix);
+            }
+            for (int sensorId : {0, 1})
+                for (const std::string& name : names) {
+                    Record answer;
+                    if (findProductInfo(name.c_str(), sensorId, answer.info)) {
+                        found.insert(answer.info->cat_ix);
+                        if (answer.info->cat_ix == static_cast<int>(e))
+                            ownName[sensorId][e] = true;
+                    }
+                }
+        }
+        for (std::size_t e = 0; e < walked.size(); ++e) {
+            SCOPED_TRACE(xml + "entry " + std::to_string(e));
+            int entry = static_cast<int>(e);
+            std::string designator = walked[e].info->paramDesignator;
+            if (shadowed.count(entry) != 0) {
+                EXPECT_EQ(found.count(entry), 0u) << "shadowed, yet found";
+            } else if (designator == "none") {
+                EXPECT_TRUE(ownName[1][e]) << "not found by its own name without bands";
+                if (conflicting.count(entry) == 0) {
+                    EXPECT_TRUE(ownName[0][e]) << "not found by its own name";
+                }
+            } else if (designator == "band" || designator == "int") {
+                EXPECT_TRUE(ownName[0][e] && ownName[1][e]) << "found by none of its names";
+            } else {
+                EXPECT_EQ(conflicting.count(entry), 0u);
+            }
+        }
+        kesinfo::resetCatalogueState();
+        kesinfo::resetSensorInfoState();
     }
 }
 
