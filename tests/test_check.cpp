@@ -185,6 +185,40 @@ TEST(CheckRoot, NotesNameTheSensorsThatReadEachFile) {
                      }));
 }
 
+TEST(CheckRoot, LeavesTheLibrarysStateAlone) {
+    // A walk of one root stands at its second entry and one sensor is loaded;
+    // checking another root changes neither.
+    TempDataRoot used;
+    writeBase(used);
+    used.activate();
+    kesinfo::resetCatalogueState();
+    kesinfo::resetSensorInfoState();
+    Record record;
+    getFirstProductInfo(record.info);
+    ASSERT_EQ(getNextProductInfo(record.info), 1);
+    int* before = nullptr;
+    ASSERT_EQ(rdsensorinfo(3, 0, "iwave", &before), 2);
+    want_verbose = 0;
+
+    TempDataRoot other;
+    other.write(kCatalogueFile, "<products><product/></products>");
+    other.write(kAvhrrFile, "Nbands = 5\n");
+    EXPECT_GT(kesinfoCheckDataRoot(other.path().c_str(), nullptr, nullptr), 0);
+    // The loaded file is gone: a reload would fail, so the answer comes from
+    // memory, and the walk continues where it stood.
+    fs::remove(used.path() + "/" + kAvhrrFile);
+    int* after = nullptr;
+    EXPECT_EQ(rdsensorinfo(3, 0, "iwave", &after), 2);
+    EXPECT_EQ(after, before);
+    ASSERT_EQ(getNextProductInfo(record.info), 1);
+    EXPECT_STREQ(record.info->algorithmName, "oc4");
+    EXPECT_EQ(getNextProductInfo(record.info), 0);
+    EXPECT_EQ(std::string(getenv("KESDATAROOT")), used.path());
+    EXPECT_EQ(want_verbose, 0);
+    kesinfo::resetCatalogueState();
+    kesinfo::resetSensorInfoState();
+}
+
 // ---- Catalogue -------------------------------------------------------------
 
 TEST(CheckCatalogue, FindingsAtTheirLines) {

@@ -1,6 +1,7 @@
 // The tool's logic called in-process: answers parsed back and set against the
 // library's own, statuses and diagnostics, and the streamed JSON array layout
 // against a whole array's dump.
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -171,6 +172,37 @@ Json randomJson(std::mt19937& random, int depth) {
         return array;
     }
     }
+}
+
+TEST(ToolRun, CheckTextAndJsonSayTheSame) {
+    const std::string root = KESINFO_SOURCE_DIR "/tests/tool/fixtures/check faults";
+    Outcome text = runTool({"check", root});
+    Outcome json = runTool({"check", root, "--json"});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(json.status, 1);
+    Json answer = Json::parse(json.out);
+    EXPECT_EQ(answer["root"], root);
+    std::string lines;
+    int counts[3] = {0, 0, 0};
+    const std::vector<std::string> severities = {"note", "warning", "error"};
+    for (const Json& f : answer["findings"]) {
+        std::string place = f["file"].get<std::string>();
+        if (f["line"] != 0)
+            place += ":" + std::to_string(f["line"].get<int>());
+        if (f["column"] != 0)
+            place += ":" + std::to_string(f["column"].get<int>());
+        std::string severity = f["severity"];
+        ++counts[std::find(severities.begin(), severities.end(), severity) - severities.begin()];
+        lines += place + ": " + severity + ": " + f["message"].get<std::string>() + " [" +
+                 f["code"].get<std::string>() + "]\n";
+    }
+    EXPECT_EQ(answer["notes"], counts[0]);
+    EXPECT_EQ(answer["warnings"], counts[1]);
+    EXPECT_EQ(answer["errors"], counts[2]);
+    EXPECT_GT(counts[2], 0);
+    lines += root + ": " + std::to_string(counts[2]) + " errors, " + std::to_string(counts[1]) +
+             " warnings, " + std::to_string(counts[0]) + " note\n";
+    EXPECT_EQ(text.out, lines);
 }
 
 TEST(JsonArrayWriter, WritesWhatAWholeArrayDumps) {
