@@ -3,6 +3,7 @@
 // once, the library's own behaviour wherever the check reports an error, and a
 // randomised comparison of the check's name analysis with the lookup itself.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -579,8 +579,23 @@ struct ErrorCase {
 };
 
 std::string normalised(const std::string& out, const std::string& root) {
-    std::string text =
-        std::regex_replace(out, std::regex(R"([A-Za-z_/]+\.cpp( [Ll]ine [0-9]+)?)"), "@");
+    // "<source>.cpp", with " Line <n>" or " line <n>" when it follows, is "@".
+    std::string text = out;
+    const std::string mark = ".cpp";
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) {
+        std::size_t begin = at, end = at + mark.size();
+        while (begin > 0 && (std::isalnum(static_cast<unsigned char>(text[begin - 1])) ||
+                             text[begin - 1] == '_' || text[begin - 1] == '/'))
+            --begin;
+        if (text.compare(end, 6, " Line ") == 0 || text.compare(end, 6, " line ") == 0) {
+            std::size_t digits = end + 6;
+            while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+                ++digits;
+            if (digits > end + 6)
+                end = digits;
+        }
+        text.replace(begin, end - begin, "@");
+    }
     for (std::size_t at; (at = text.find(root)) != std::string::npos;)
         text.replace(at, root.size(), "{root}");
     return text;

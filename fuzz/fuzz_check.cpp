@@ -1,0 +1,55 @@
+// Fuzzes the check of a data root. An input is written as the catalogue, the
+// DOI and keyword tables and a characteristics file at once; the check must
+// neither fault nor crash, must deliver well-formed findings sorted by file,
+// line and column, and must count its errors as it delivers them.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <tuple>
+
+#include "fuzz_support.h"
+#include "kesinfo_check.h"
+
+namespace {
+
+struct Seen {
+    std::string file;
+    int line = -1;
+    int column = -1;
+    int errors = 0;
+};
+
+void inspect(const kesinfoFinding* f, void* user) {
+    auto* seen = static_cast<Seen*>(user);
+    if (f->file == nullptr || f->code == nullptr || f->message == nullptr || f->line < 0 ||
+        f->column < 0 || (f->line == 0 && f->column != 0) || f->severity < KESINFO_NOTE ||
+        f->severity > KESINFO_ERROR || std::strchr(f->code, '.') == nullptr)
+        std::abort();
+    if (std::make_tuple(std::string(f->file), f->line, f->column) <
+        std::make_tuple(seen->file, seen->line, seen->column))
+        std::abort();
+    seen->file = f->file;
+    seen->line = f->line;
+    seen->column = f->column;
+    seen->errors += f->severity == KESINFO_ERROR;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    for (const char* file : {"common/product.xml", "common/doi.xml", "common/GCMDKeywords.xml",
+                             "seawifs/kelvo_sensor_info.dat"})
+        fuzz::writeFile(file, data, size);
+    Seen seen;
+    const char* root = std::getenv("KESDATAROOT");
+    int errors = kesinfoCheckDataRoot(root, inspect, &seen);
+    if (errors != seen.errors)
+        std::abort();
+    return 0;
+}
