@@ -17,6 +17,7 @@
 #include "checkSupport.h"
 #include "descriptionTemplate.h"
 #include "kesinfo.h"
+#include "kesinfo_internal.h"
 
 namespace kesinfo {
 
@@ -406,7 +407,7 @@ class NameIndex {
                     name.substr(name.size() - e.suffix.size()) != e.suffix)
                     continue;
                 std::string middle(name.substr(length, name.size() - length - e.suffix.size()));
-                if (!isValidInt(middle.c_str()))
+                if (!validInt(middle.c_str()))
                     continue;
                 int value = std::atoi(middle.c_str());
                 if (e.kind == Kind::wave && (value < e.min || value > e.max))
@@ -427,7 +428,7 @@ std::string sensorsWithBand(const RootFacts& facts, int wavelength) {
     std::string names;
     for (const auto& [id, bands] : facts.wavelengths)
         if (std::find(bands.begin(), bands.end(), wavelength) != bands.end())
-            names += (names.empty() ? "" : ", ") + std::string(sensorId2SensorName(id));
+            names += (names.empty() ? "" : ", ") + std::string(sensorNameOf(id));
     return names.empty() ? "none of this root's sensors has one" : "here: " + names;
 }
 
@@ -545,7 +546,7 @@ void CatalogueCheck::checkDefaultChlorophyll(pugi::xml_node products) {
         });
         if (!found) {
             std::string& sensors = lacking[search];
-            sensors += (sensors.empty() ? "" : ", ") + std::string(sensorId2SensorName(id));
+            sensors += (sensors.empty() ? "" : ", ") + std::string(sensorNameOf(id));
         }
     }
     for (const auto& [search, sensors] : lacking)

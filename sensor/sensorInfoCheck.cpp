@@ -34,13 +34,13 @@ constexpr std::size_t kLongestLine = kPieceSize - 1;
 
 int sensorCount() {
     int count = 0;
-    while (sensorId2SensorName(count) != nullptr)
+    while (sensorNameOf(count) != nullptr)
         ++count;
     return count;
 }
 
 std::string sensorLabel(int id) {
-    return std::string(sensorId2SensorName(id)) + " (id " + std::to_string(id) + ")";
+    return std::string(sensorNameOf(id)) + " (id " + std::to_string(id) + ")";
 }
 
 // What became of one piece.
@@ -459,9 +459,9 @@ void checkTree(CheckContext& context, const std::string& tree) {
     std::map<std::string, std::vector<int>> users;
     std::map<std::string, Candidate> bad;
     for (int id = 0; id < sensors; ++id) {
-        std::string directory = tree + sensorId2SensorDir(id) + "/";
+        std::string directory = tree + sensorDirOf(id) + "/";
         std::vector<std::string> candidates;
-        if (const char* sub = subsensorId2SubsensorDir(sensorId2SubsensorId(id)))
+        if (const char* sub = subsensorDirOf(subsensorIdOf(id)))
             candidates.push_back(directory + sub + "/" + kFileName);
         candidates.push_back(directory + kFileName);
         for (const std::string& relative : candidates) {
@@ -510,7 +510,7 @@ void checkTree(CheckContext& context, const std::string& tree) {
     // A file in a sensor directory whose every sensor reads one of its own.
     std::map<std::string, bool> directories;
     for (int id = 0; id < sensors; ++id)
-        directories.emplace(tree + sensorId2SensorDir(id) + "/" + kFileName, false);
+        directories.emplace(tree + sensorDirOf(id) + "/" + kFileName, false);
     for (const auto& [relative, ignored] : directories)
         if (users.count(relative) == 0 && bad.count(relative) == 0 &&
             probe(context.root + "/" + relative) != Candidate::absent)

@@ -1,20 +1,24 @@
 // The check of a whole data root: each subsystem checks its own files, then
 // the findings go to the caller sorted by file and line. Everything is
 // collected first, so the caller's function never runs inside a check.
+#include <cxxabi.h>
 #include <exception>
 #include <sys/stat.h>
 
+#include "boundary.h"
 #include "checkSupport.h"
 #include "kesinfo_check.h"
 
 namespace {
 
+// The check reports everything as findings and never faults: whatever goes
+// wrong inside (an exhausted heap, an exception from the caller's own
+// functions) makes the answer -1, so that the boundary has nothing to settle.
 int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFindingFn fn,
               void* user) {
     struct stat info;
     if (root == nullptr || ::stat(root, &info) != 0 || !S_ISDIR(info.st_mode))
         return -1;
-    std::vector<kesinfo::Finding> findings;
     try {
         kesinfo::CheckContext context;
         context.root = root;
@@ -24,22 +28,22 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
         kesinfo::checkCatalogue(context);
         kesinfo::checkDoiTable(context);
         kesinfo::checkKeywordTable(context);
-        findings = context.findings.sorted();
-    } catch (const std::exception&) {
-        // Out of memory: no partial answer.
+        int errors = 0;
+        for (const kesinfo::Finding& f : context.findings.sorted()) {
+            if (f.severity == KESINFO_ERROR)
+                ++errors;
+            if (fn != nullptr) {
+                kesinfoFinding out{f.file.c_str(), f.line,         f.column,
+                                   f.severity,     f.code.c_str(), f.message.c_str()};
+                fn(&out, user);
+            }
+        }
+        return errors;
+    } catch (abi::__forced_unwind&) {
+        throw; // thread cancellation must go on unwinding
+    } catch (...) {
         return -1;
     }
-    int errors = 0;
-    for (const kesinfo::Finding& f : findings) {
-        if (f.severity == KESINFO_ERROR)
-            ++errors;
-        if (fn != nullptr) {
-            kesinfoFinding out{f.file.c_str(), f.line,         f.column,
-                               f.severity,     f.code.c_str(), f.message.c_str()};
-            fn(&out, user);
-        }
-    }
-    return errors;
 }
 
 } // namespace
@@ -47,12 +51,12 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
 extern "C" {
 
 int kesinfoCheckDataRoot(const char* root, kesinfoFindingFn fn, void* user) {
-    return checkRoot(root, nullptr, nullptr, fn, user);
+    return kesinfo::atBoundary(-1, [&] { return checkRoot(root, nullptr, nullptr, fn, user); });
 }
 
 int kesinfoCheckDataRootWithUnits(const char* root, kesinfoUnitsFn units, void* unitsUser,
                                   kesinfoFindingFn fn, void* user) {
-    return checkRoot(root, units, unitsUser, fn, user);
+    return kesinfo::atBoundary(-1, [&] { return checkRoot(root, units, unitsUser, fn, user); });
 }
 
 } // extern "C"

@@ -219,6 +219,28 @@ TEST(CheckRoot, LeavesTheLibrarysStateAlone) {
     kesinfo::resetSensorInfoState();
 }
 
+TEST(CheckRoot, NeverPrintsNorEndsTheProcessInEitherFaultMode) {
+    TempDataRoot root;
+    root.write(kCatalogueFile, "<products>");
+    root.write(kDoiFile, "<EID/>");
+    root.write(kAvhrrFile, "x\n");
+    for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
+        SCOPED_TRACE(mode);
+        ChildResult child = runInChild([&] {
+            kesinfoSetFaultMode(mode);
+            int errors = kesinfoCheckDataRoot(root.path().c_str(), nullptr, nullptr);
+            // A callback that throws ends the check with -1, and nothing else.
+            int thrown = kesinfoCheckDataRoot(
+                root.path().c_str(), [](const kesinfoFinding*, void*) { throw 7; }, nullptr);
+            std::printf("%d %d %s\n", errors, thrown,
+                        kesinfoLastFault() == nullptr ? "no fault" : kesinfoLastFault());
+        });
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.out, "3 -1 no fault\n");
+        EXPECT_EQ(child.err, "");
+    }
+}
+
 // ---- Catalogue -------------------------------------------------------------
 
 TEST(CheckCatalogue, FindingsAtTheirLines) {
