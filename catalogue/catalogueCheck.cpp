@@ -534,7 +534,10 @@ void CatalogueCheck::checkNames() {
 void CatalogueCheck::checkDefaultChlorophyll(pugi::xml_node products) {
     NameIndex index(entries_);
     std::map<std::string, std::string> lacking; // search name -> sensors
-    for (const auto& [id, bands] : c_.facts.wavelengths) {
+    for (const auto& sensor : c_.facts.wavelengths) {
+        // Named apart: a lambda may not capture a structured binding in C++17.
+        const int id = sensor.first;
+        const std::vector<int>& bands = sensor.second;
         const char* search = defaultChlorophyllName(id);
         if (search == nullptr || index.fixed().count(search) != 0)
             continue;
