@@ -83,6 +83,55 @@ std::string describe(const Entry& e) {
            quoted(e.algorithm) + ", line " + std::to_string(e.place.line) + ")";
 }
 
+// The entries' names are checked through two indexes: fixed names by their
+// text, and parameterised entries by their prefix, so that the entries that
+// may answer a name are found by trying each of the name's own prefixes.
+class NameIndex {
+  public:
+    explicit NameIndex(const std::vector<Entry>& entries) : entries_(entries) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const Entry& e = entries[i];
+            if (e.kind == Kind::none)
+                fixed_.emplace(e.prefix + e.suffix, std::vector<std::size_t>{})
+                    .first->second.push_back(i);
+            else
+                byPrefix_[e.prefix].push_back(i);
+        }
+    }
+
+    const std::unordered_map<std::string, std::vector<std::size_t>>& fixed() const {
+        return fixed_;
+    }
+
+    // The parameterised entries whose prefix, middle and suffix take `name`,
+    // with the value of the middle; wave windows are tested, sensor bands not.
+    template <typename Visit> void parameterised(std::string_view name, Visit visit) const {
+        for (std::size_t length = 0; length < name.size(); ++length) {
+            auto found = byPrefix_.find(std::string(name.substr(0, length)));
+            if (found == byPrefix_.end())
+                continue;
+            for (std::size_t i : found->second) {
+                const Entry& e = entries_[i];
+                if (name.size() <= length + e.suffix.size() ||
+                    name.substr(name.size() - e.suffix.size()) != e.suffix)
+                    continue;
+                std::string middle(name.substr(length, name.size() - length - e.suffix.size()));
+                if (!validInt(middle.c_str()))
+                    continue;
+                int value = std::atoi(middle.c_str());
+                if (e.kind == Kind::wave && (value < e.min || value > e.max))
+                    continue;
+                visit(i, value);
+            }
+        }
+    }
+
+  private:
+    const std::vector<Entry>& entries_;
+    std::unordered_map<std::string, std::vector<std::size_t>> fixed_;
+    std::unordered_map<std::string, std::vector<std::size_t>> byPrefix_;
+};
+
 class CatalogueCheck {
   public:
     CatalogueCheck(CheckContext& context, const XmlFile& xml)
@@ -102,12 +151,8 @@ class CatalogueCheck {
     Designator readDesignators(pugi::xml_node parent, Designator inherited);
     void checkTemplate(pugi::xml_node description, Kind kind);
 
-    void checkNames();
-    void checkDefaultChlorophyll(pugi::xml_node products);
-    // The first entry of each kind that answers `name` for some sensor: the
-    // entries (by index) in document order, with the parameter value each
-    // reads from the name (-1 for fixed names).
-    std::vector<std::pair<std::size_t, int>> answerersOf(std::string_view name) const;
+    void checkNames(const NameIndex& index);
+    void checkDefaultChlorophyll(const NameIndex& index, pugi::xml_node products);
 
     void at(kesinfoSeverity severity, pugi::xml_node node, const std::string& code,
             std::string text) {
@@ -147,8 +192,9 @@ void CatalogueCheck::run() {
            "<products> holds no <product>; the first walk or lookup ends the process");
         return;
     }
-    checkNames();
-    checkDefaultChlorophyll(products);
+    NameIndex index(entries_);
+    checkNames(index);
+    checkDefaultChlorophyll(index, products);
 }
 
 template <std::size_t N>
@@ -374,55 +420,6 @@ void CatalogueCheck::checkAlgorithm(pugi::xml_node algorithm, const std::string&
 
 // ---- Names -------------------------------------------------------------------
 
-// The entries' names are checked through two indexes: fixed names by their
-// text, and parameterised entries by their prefix, so that the entries that
-// may answer a name are found by trying each of the name's own prefixes.
-class NameIndex {
-  public:
-    explicit NameIndex(const std::vector<Entry>& entries) : entries_(entries) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const Entry& e = entries[i];
-            if (e.kind == Kind::none)
-                fixed_.emplace(e.prefix + e.suffix, std::vector<std::size_t>{})
-                    .first->second.push_back(i);
-            else
-                byPrefix_[e.prefix].push_back(i);
-        }
-    }
-
-    const std::unordered_map<std::string, std::vector<std::size_t>>& fixed() const {
-        return fixed_;
-    }
-
-    // The parameterised entries whose prefix, middle and suffix take `name`,
-    // with the value of the middle; wave windows are tested, sensor bands not.
-    template <typename Visit> void parameterised(std::string_view name, Visit visit) const {
-        for (std::size_t length = 0; length < name.size(); ++length) {
-            auto found = byPrefix_.find(std::string(name.substr(0, length)));
-            if (found == byPrefix_.end())
-                continue;
-            for (std::size_t i : found->second) {
-                const Entry& e = entries_[i];
-                if (name.size() <= length + e.suffix.size() ||
-                    name.substr(name.size() - e.suffix.size()) != e.suffix)
-                    continue;
-                std::string middle(name.substr(length, name.size() - length - e.suffix.size()));
-                if (!validInt(middle.c_str()))
-                    continue;
-                int value = std::atoi(middle.c_str());
-                if (e.kind == Kind::wave && (value < e.min || value > e.max))
-                    continue;
-                visit(i, value);
-            }
-        }
-    }
-
-  private:
-    const std::vector<Entry>& entries_;
-    std::unordered_map<std::string, std::vector<std::size_t>> fixed_;
-    std::unordered_map<std::string, std::vector<std::size_t>> byPrefix_;
-};
-
 // The sensors of this root with a band at `wavelength`, by name.
 std::string sensorsWithBand(const RootFacts& facts, int wavelength) {
     std::string names;
@@ -432,8 +429,7 @@ std::string sensorsWithBand(const RootFacts& facts, int wavelength) {
     return names.empty() ? "none of this root's sensors has one" : "here: " + names;
 }
 
-void CatalogueCheck::checkNames() {
-    NameIndex index(entries_);
+void CatalogueCheck::checkNames(const NameIndex& index) {
     // Fixed names: every entry that answers a fixed name after the first one
     // that does loses it.
     for (const auto& [name, fixedEntries] : index.fixed()) {
@@ -531,8 +527,7 @@ void CatalogueCheck::checkNames() {
     }
 }
 
-void CatalogueCheck::checkDefaultChlorophyll(pugi::xml_node products) {
-    NameIndex index(entries_);
+void CatalogueCheck::checkDefaultChlorophyll(const NameIndex& index, pugi::xml_node products) {
     std::map<std::string, std::string> lacking; // search name -> sensors
     for (const auto& sensor : c_.facts.wavelengths) {
         // Named apart: a lambda may not capture a structured binding in C++17.
