@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "kesinfo.h"
+#include "kesinfo_check.h"
 
 /* The shared library's consumers see its public headers only. */
 #if defined(__has_include)
@@ -13,6 +14,13 @@
 #error "an internal header of the library is on its consumers' include path"
 #endif
 #endif
+
+/* Counts the findings of a check by severity. */
+static void countFinding(const kesinfoFinding* finding, void* user) {
+    int* counts = (int*)user;
+    if (finding->severity >= KESINFO_NOTE && finding->severity <= KESINFO_ERROR)
+        ++counts[finding->severity];
+}
 
 int main(void) {
     productInfo_str* a = allocateProductInfo();
@@ -46,5 +54,13 @@ int main(void) {
     freeProductInfo(a);
     freeProductInfo(b);
     want_verbose = 0;
+    /* A root that is not a directory is refused; "/" holds no data root, so
+     * the three tables are missing there. */
+    int counts[3] = {0, 0, 0};
+    if (kesinfoCheckDataRoot("/nonexistent/kesinfo", NULL, NULL) != -1 ||
+        kesinfoCheckDataRoot("/", countFinding, counts) < 3 || counts[KESINFO_ERROR] < 3) {
+        fprintf(stderr, "the data-root check answered wrongly\n");
+        return 1;
+    }
     return 0;
 }
