@@ -87,6 +87,7 @@ class FileCheck {
     std::vector<Place> lambdaPlace_;
     std::map<std::pair<std::size_t, int>, int> storedLine_; // (constant, band) -> line
     int nbandsLine_ = 0;
+    std::string nearCount_; // names a line whose key looks like Nbands
     // Per-band keys that named no band, reported at the end, when it is known
     // whether a later Lambda line gives a band that wavelength.
     struct Unmatched {
@@ -215,6 +216,8 @@ bool FileCheck::number(const LineParts& parts, Place place, double* value) {
 
 PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
     if (parts.key != kBandCountKey) {
+        if (nearCount_.empty() && likelyKey(parts.key) == kBandCountKey)
+            nearCount_ = "; line " + std::to_string(place.line) + " has " + quoted(parts.key);
         if (isDataKey(parts.key))
             warn(place, "before-nbands",
                  quoted(parts.key) + " comes before the Nbands line and is ignored");
@@ -431,7 +434,7 @@ std::vector<int> FileCheck::run(const std::string& text) {
         lineStart = next;
     }
     if (!counted_) {
-        fail({}, "no-nbands", "no Nbands line: loading the characteristics fails");
+        fail({}, "no-nbands", "no Nbands line: loading the characteristics fails" + nearCount_);
         return {};
     }
     if (count_ < 1 || bands_ < 1)

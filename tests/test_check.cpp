@@ -503,7 +503,7 @@ TEST(CheckCharacteristics, FindingsAtTheirLines) {
     runCases({
         {"no Nbands",
          kAvhrrFile,
-         "# nothing\nLambda(1) = 412\n",
+         "# nothing\nLambda(1) = 412\nNBands = 2\n",
          {"0:0 error sensor.no-nbands", "2:1 warning sensor.before-nbands"}},
         {"count below one", kAvhrrFile, "Nbands = 0\n", {"1:1 error sensor.bad-nbands"}},
         {"long lines",
@@ -555,6 +555,15 @@ TEST(CheckCharacteristics, MessagesSayWhatTheReaderMakesOfTheLine) {
                   "of a band whose Lambda line came before; the line is ignored",
                   "unknown key \"F0(02)\" is ignored; did you mean \"F0(2)\"?",
               }));
+}
+
+TEST(CheckCharacteristics, AMissingBandCountNamesTheLineThatLooksLikeIt) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write(kAvhrrFile, "Sensor = AVHRR\nNBands = 2\nnbands = 3\n");
+    EXPECT_EQ(check(root.path()).messages,
+              std::vector<std::string>{"no Nbands line: loading the characteristics fails; line 2 "
+                                       "has \"NBands\""});
 }
 
 TEST(CheckCharacteristics, FilesOfTheWrongKindOrNeverRead) {
