@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -46,11 +45,6 @@ std::string sensorLabel(int id) {
 // What became of one piece.
 enum class PieceUse { skipped, ignored, used };
 
-// One per-band value stored so far: where, for the duplicate message.
-struct Stored {
-    int line = 0;
-};
-
 // The loader's reading of one file, replayed.
 class FileCheck {
   public:
@@ -78,6 +72,7 @@ class FileCheck {
     Findings& findings_;
     std::string file_;
     bool counted_ = false; // past the first Nbands line
+    bool failed_ = false;  // the count fails the load: the loader reads no further
     Place countPlace_;
     int bands_ = 0; // the arrays' size: the first count
     int count_ = 0; // the band count now
@@ -236,12 +231,14 @@ PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
                  "reads as " +
                  std::to_string(count_));
     if (count_ < 1) {
+        failed_ = true;
         fail(place, "bad-nbands",
              "Nbands is " + std::to_string(count_) +
                  ", below 1: loading the characteristics fails");
         return PieceUse::used;
     }
     if (count_ > maxBandCount()) {
+        failed_ = true;
         fail(place, "bad-nbands",
              "Nbands is " + std::to_string(count_) +
                  ", more bands than the loader allocates arrays for: loading fails");
@@ -381,7 +378,7 @@ void FileCheck::finish() {
 std::vector<int> FileCheck::run(const std::string& text) {
     std::size_t lineStart = 0;
     int line = 0;
-    while (lineStart < text.size()) {
+    while (lineStart < text.size() && !failed_) {
         ++line;
         std::size_t newline = text.find('\n', lineStart);
         std::size_t lineEnd = newline == std::string::npos ? text.size() : newline;
