@@ -256,10 +256,16 @@ PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
 PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
     if (parts.key == kBandCountKey) {
         int later = std::atoi(std::string(parts.value).c_str());
-        warn(place, "duplicate-key",
-             "Nbands is given again (first on line " + std::to_string(nbandsLine_) +
-                 "); this later count, " + std::to_string(later) + ", is the one that counts" +
-                 (later > bands_ ? ", capped at the first count, " + std::to_string(bands_) : ""));
+        if (later < 1)
+            fail(place, "bad-nbands",
+                 "a second Nbands line sets the band count to " + std::to_string(later) +
+                     ": the sensor loads with no bands");
+        else
+            warn(place, "duplicate-key",
+                 "Nbands is given again (first on line " + std::to_string(nbandsLine_) +
+                     "); this later count, " + std::to_string(later) + ", is the one that counts" +
+                     (later > bands_ ? ", capped at the first count, " + std::to_string(bands_)
+                                     : ""));
         count_ = later;
         return PieceUse::used;
     }

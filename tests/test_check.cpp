@@ -509,6 +509,10 @@ TEST(CheckCharacteristics, FindingsAtTheirLines) {
          kAvhrrFile,
          "Nbands = 0\nLambda(1) = 412\nF0(1) = 1\n",
          {"1:1 error sensor.bad-nbands"}},
+        {"later count below one",
+         kAvhrrFile,
+         "Nbands = 1\nLambda(1) = 412\nNbands = -2\n",
+         {"3:1 error sensor.bad-nbands"}},
         {"long lines",
          kAvhrrFile,
          "Nbands = 2\nLambda(1) = 412\nLambda(2) = 443\n" + longComment + sneaky + cutValue,
@@ -829,6 +833,14 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
          [] { return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == -1); },
          kWrongAnswer,
          "-E- @: error find Nbands in {root}/avhrr/kelvo_sensor_info.dat.\n"},
+        {"sensor.bad-nbands",
+         {{kAvhrrFile, "Nbands = 1\nLambda(1) = 412\nNbands = -2\n"}},
+         [] {
+             return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == 0 &&
+                            rdsensorinfo(3, 0, "NbandsIR", nullptr) == 0);
+         },
+         kWrongAnswer,
+         ""},
         {"sensor.long-line",
          {{kAvhrrFile, "Nbands = 2\nLambda(1) = 412\nLambda(2) = 443\n# " + std::string(77, '-') +
                            "Lambda(2) = 999\n"}},
