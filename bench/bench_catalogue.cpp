@@ -1,11 +1,22 @@
 // Walks over generated catalogues of 100 to 10,000 entries: the full walk that
-// callers see, and the header-only cursor moves that a lookup makes. Reports
-// the time per entry; the walk must grow linearly with the entries.
+// callers see, beside a floor that visits the same elements once, fetching
+// each child element that the readers use and copying its text (the walk must
+// stay within 1.3x of it), and the header-only cursor moves of a lookup.
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string>
 
 #include "bench_support.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
+
+// The cursor moves as the library runs them inside one call, without the
+// boundary that each exported call passes.
+namespace kesinfo::steps {
+void findFirstAlgorithmHeader();
+int findNextAlgorithmHeader();
+} // namespace kesinfo::steps
 
 namespace {
 
@@ -28,12 +39,66 @@ void BM_Walk(benchmark::State& state) {
     reportPerEntry(state);
 }
 
+// The child elements the readers use, by parent.
+const char* const productChildren[] = {"standardName", "units",        "palette",
+                                       "category",     "displayScale", "type",
+                                       "reference",    "comment",      "paramDesignator"};
+const char* const algorithmChildren[] = {"prefix",  "suffix",    "paramDesignator", "cat_ix",
+                                         "rank",    "units",     "fillValue",       "description",
+                                         "prod_ix", "reference", "comment",         "type"};
+const char* const rangeChildren[] = {"validMin",   "validMax",    "displayMin",
+                                     "displayMax", "scaleFactor", "addOffset"};
+
+template <std::size_t N> bool isOneOf(const char* name, const char* const (&names)[N]) {
+    for (const char* candidate : names)
+        if (std::strcmp(name, candidate) == 0)
+            return true;
+    return false;
+}
+
+// Copies the text of each child of `element` named in `names`, and of each
+// range child's children; returns the characters copied.
+template <std::size_t N>
+std::size_t copyChildren(pugi::xml_node element, const char* const (&names)[N], std::string* text) {
+    std::size_t copied = 0;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        if (isOneOf(name, names)) {
+            text->assign(child.child_value());
+            copied += text->size();
+        } else if (std::strcmp(name, "range") == 0) {
+            copied += copyChildren(child, rangeChildren, text);
+        }
+    }
+    return copied;
+}
+
+void BM_WalkFloor(benchmark::State& state) {
+    pugi::xml_document document;
+    if (!document.load_file(catalogueOf(static_cast<int>(state.range(0))).file().c_str()))
+        state.SkipWithError("the catalogue does not load");
+    std::string text;
+    for (auto _ : state) {
+        std::size_t copied = 0;
+        for (pugi::xml_node product : document.child("products").children("product")) {
+            text.assign(product.attribute("name").value());
+            copied += copyChildren(product, productChildren, &text);
+            for (pugi::xml_node algorithm : product.children("algorithm")) {
+                text.assign(algorithm.attribute("name").value());
+                copied += copyChildren(algorithm, algorithmChildren, &text);
+            }
+        }
+        benchmark::DoNotOptimize(copied);
+    }
+    reportPerEntry(state);
+}
+
 void BM_HeaderWalk(benchmark::State& state) {
     catalogueOf(static_cast<int>(state.range(0))).load();
     for (auto _ : state) {
         int count = 1;
-        findFirstAlgorithmHeader();
-        while (findNextAlgorithmHeader())
+        kesinfo::steps::findFirstAlgorithmHeader();
+        while (kesinfo::steps::findNextAlgorithmHeader())
             ++count;
         benchmark::DoNotOptimize(count);
     }
@@ -41,6 +106,7 @@ void BM_HeaderWalk(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Walk)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkFloor)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 BENCHMARK(BM_HeaderWalk)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 
 } // namespace

@@ -1,18 +1,25 @@
 // Loading sensor characteristics files of 8, 64 and 290 bands, against a floor
 // that only reads the same file in pieces and splits its lines. Both report
 // the time per line ("per_line", in seconds): the load should stay within 3x
-// of the floor and take the same time per line at every band count.
+// of the floor and take the same time per line at every band count. And
+// switching back and forth between two sensors whose files do not change,
+// against a stat of the file per switch (within 3x), with the heap's growth
+// over 100,000 switches (flat).
 //
 // Every load allocates a new set of arrays that is never released (callers may
 // keep pointers into them), so the iteration counts are fixed to about three
 // million lines per benchmark: some 13 MB of arrays each, whatever the size.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 
 #include "../sensor/bandConstants.h"
 #include "../sensor/sensorInfoLine.h"
@@ -66,6 +73,8 @@ class GeneratedRoot {
         }
         return file;
     }
+
+    const std::string& path() const { return root_.path(); }
 
   private:
     kesbench::TempDirectory root_;
@@ -130,11 +139,72 @@ void registerSizes(const char* name, void (*function)(benchmark::State&)) {
             ->Unit(benchmark::kMicrosecond);
 }
 
+// Sensors 0 (the 8-band file) and 7 (the 64-band file, in the subsensor
+// directory modis/aqua), old enough to be kept: a switch between them opens
+// and examines the file and answers from the arrays loaded before.
+struct SwitchFiles {
+    std::string seawifs;
+    std::string aqua;
+};
+
+const SwitchFiles& switchFiles() {
+    static const SwitchFiles files = [] {
+        SwitchFiles made{generatedRoot().forBands(8).path, generatedRoot().path() + "/modis/aqua"};
+        std::filesystem::create_directories(made.aqua);
+        made.aqua += "/kelvo_sensor_info.dat";
+        std::filesystem::copy_file(generatedRoot().forBands(64).path, made.aqua,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        return made;
+    }();
+    return files;
+}
+
+constexpr int kSeaWiFS = 0;
+constexpr int kModisAqua = 7;
+
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+void switchSensors(benchmark::State& state) {
+    switchFiles();
+    kesinfo::resetSensorInfoState();
+    int* wavelengths = nullptr;
+    long switches = 0;
+    for (auto _ : state) {
+        int sensor = switches++ % 2 == 0 ? kSeaWiFS : kModisAqua;
+        if (rdsensorinfo(sensor, 0, "iwave", &wavelengths) < 0) {
+            state.SkipWithError("query failed");
+            break;
+        }
+        benchmark::DoNotOptimize(wavelengths);
+    }
+    // The heap over 100,000 further switches.
+    std::size_t before = heapInUse();
+    for (int i = 0; i < 100000; ++i)
+        rdsensorinfo(i % 2 == 0 ? kSeaWiFS : kModisAqua, 0, "iwave", &wavelengths);
+    state.counters["heap_growth_bytes_per_100k_switches"] =
+        static_cast<double>(heapInUse()) - static_cast<double>(before);
+}
+
+void statPerSwitch(benchmark::State& state) {
+    const SwitchFiles& files = switchFiles();
+    long switches = 0;
+    for (auto _ : state) {
+        struct stat status;
+        benchmark::DoNotOptimize(
+            stat(switches++ % 2 == 0 ? files.seawifs.c_str() : files.aqua.c_str(), &status));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     registerSizes("loadCharacteristics", loadCharacteristics);
     registerSizes("readAndSplitOnly", readAndSplitOnly);
+    benchmark::RegisterBenchmark("switchSensors", switchSensors);
+    benchmark::RegisterBenchmark("statPerSwitch", statPerSwitch);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

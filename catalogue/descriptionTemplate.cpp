@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr std::size_t extraRoom = 64;
-
 // Widths and precisions saturate here: far beyond any result block, and far
 // from overflowing the arithmetic below.
 constexpr std::size_t saturated = SIZE_MAX / 4;
@@ -169,15 +167,19 @@ void walkTemplate(const char* templ, Text text, Fill fill, Literal literal) {
 namespace kesinfo {
 
 char* expandDescription(const char* templ, int value) {
-    std::size_t capacity = std::strlen(templ) + extraRoom;
+    std::size_t capacity = std::strlen(templ) + kesinfo::kDescriptionRoom;
     auto* block = static_cast<char*>(allocateMemory(capacity + 1, "description"));
+    expandDescriptionInto(block, capacity, templ, value);
+    return block;
+}
+
+void expandDescriptionInto(char* block, std::size_t capacity, const char* templ, int value) {
     BoundedText out(block, capacity);
     walkTemplate(
         templ, [&](const char* text, std::size_t length) { out.put(text, length); },
         [&](const IntConversion& conversion, std::size_t) { putInt(out, conversion, value); },
         [&](std::size_t) { out.put("%", 1); });
     out.finish();
-    return block;
 }
 
 TemplateScan scanDescription(const char* templ) {

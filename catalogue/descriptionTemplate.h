@@ -7,6 +7,9 @@
 
 namespace kesinfo {
 
+// The room beyond the template's length that an expanded description has.
+constexpr std::size_t kDescriptionRoom = 64;
+
 // New heap string (released with free) holding `templ` with its integer
 // conversion replaced by `value`; never returns null.
 char* expandDescription(const char* templ, int value);
@@ -20,6 +23,11 @@ struct TemplateScan {
     std::vector<std::size_t> literalPercents;
 };
 TemplateScan scanDescription(const char* templ);
+
+// The same expansion into `block`, which holds `capacity` characters and the
+// terminating NUL; expandDescription's capacity is the template's length +
+// kDescriptionRoom.
+void expandDescriptionInto(char* block, std::size_t capacity, const char* templ, int value);
 
 } // namespace kesinfo
 

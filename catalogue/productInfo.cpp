@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "boundary.h"
+#include "catalogueIndex.h"
 #include "catalogueTables.h"
 #include "descriptionTemplate.h"
 #include "kesinfo.h"
@@ -51,6 +54,24 @@ productInfo_str* algorithmInfo = nullptr;
 char productXMLFileName[1024];
 bool productInitialized = false;
 
+// The lookup index over the entries that lookups have scanned, which goes
+// with the catalogue. `complete` when every entry is in it; `stopped` when an
+// entry could not be added, so that lookups scan past the indexed part.
+struct LookupIndex {
+    kesinfo::CatalogueIndex index;
+    bool complete = false;
+    bool stopped = false;
+    pugi::xml_node lastDesignated; // the last indexed product with paramDesignator children
+};
+LookupIndex lookupIndex;
+
+void clearLookupIndex() {
+    kesinfo::clearIndex(&lookupIndex.index);
+    lookupIndex.complete = false;
+    lookupIndex.stopped = false;
+    lookupIndex.lastDesignated = pugi::xml_node();
+}
+
 constexpr double unsetFillValue = -32767;
 constexpr const char* catalogueTail = "/common/product.xml";
 
@@ -66,16 +87,10 @@ void store(char** field, char* text) {
     *field = text;
 }
 
-// Makes room for a string of `length` characters in *field. The field's block
-// is kept when it is long enough: the header readers run for every entry that
-// a walk or lookup passes, and reusing the blocks spares each entry several
-// allocations and releases. The old text stays in place; a text stored into the
-// field must therefore not lie in the field's own block.
+// The header readers run for every entry that a walk or lookup passes;
+// reusing the fields' blocks spares each entry several allocations.
 char* reserve(char** field, std::size_t length) {
-    if (*field == nullptr || std::strlen(*field) < length)
-        store(field, static_cast<char*>(kesinfo::allocate(length + 1, "productInfo string")));
-    (*field)[length] = '\0';
-    return *field;
+    return kesinfo::reserveText(field, length);
 }
 
 void storeCopy(char** field, const char* text) {
@@ -117,15 +132,36 @@ const char* afterPrefix(const char* text, const char* prefix) {
     return *prefix == '\0' ? text : nullptr;
 }
 
-// Sets the text field from the element's child of that name, when present.
-void readText(char** field, pugi::xml_node element, const char* name) {
-    pugi::xml_node child = element.child(name);
+// The first child of each of `count` names, found in one pass over the
+// element's children: the nodes that child(name) would find one by one.
+void findChildren(pugi::xml_node element, const kesinfo::CatalogueChild* table, std::size_t count,
+                  pugi::xml_node* found) {
+    // At most 16 names: which are found is kept in a mask.
+    unsigned missing = (1u << count) - 1;
+    for (pugi::xml_node child = element.first_child(); child && missing != 0;
+         child = child.next_sibling()) {
+        const char* name = child.name();
+        for (std::size_t i = 0; i < count; ++i) {
+            // Every name has two characters at least; a name that matches the
+            // first is at least one character long, so name[1] exists.
+            const char* wanted = table[i].name;
+            if ((missing & (1u << i)) != 0 && name[0] == wanted[0] && name[1] == wanted[1] &&
+                std::strcmp(name, wanted) == 0) {
+                found[i] = child;
+                missing &= ~(1u << i);
+                break;
+            }
+        }
+    }
+}
+
+// Sets the text field from `child`, when present.
+void readText(char** field, pugi::xml_node child) {
     if (child)
         storeTrimmed(field, child.child_value());
 }
 
-void readDecimal(double* field, pugi::xml_node element, const char* name) {
-    pugi::xml_node child = element.child(name);
+void readDecimal(double* field, pugi::xml_node child) {
     if (child)
         *field = std::atof(child.child_value());
 }
@@ -162,8 +198,7 @@ void applyParamDesignators(productInfo_str* info, pugi::xml_node first) {
 }
 
 // Sets dataType from a type element and applies the fill-value rule.
-void readType(productInfo_str* info, pugi::xml_node element) {
-    pugi::xml_node type = element.child("type");
+void readType(productInfo_str* info, pugi::xml_node type) {
     if (!type)
         return;
     storeTrimmed(&info->dataType, type.child_value());
@@ -178,33 +213,210 @@ void readType(productInfo_str* info, pugi::xml_node element) {
             info->fillValue = entry.fillValue;
 }
 
-void readReferenceAndComment(productInfo_str* info, pugi::xml_node element) {
-    readText(&info->reference, element, "reference");
-    readText(&info->comment, element, "comment");
+// The children of a range, in the order they are applied.
+constexpr std::size_t rangeChildCount = std::size(kesinfo::kRangeChildren);
+
+void applyRange(productInfo_str* info, pugi::xml_node range) {
+    pugi::xml_node found[rangeChildCount];
+    findChildren(range, kesinfo::kRangeChildren, rangeChildCount, found);
+    double* const fields[rangeChildCount] = {&info->validMin,    &info->validMax,
+                                             &info->displayMin,  &info->displayMax,
+                                             &info->scaleFactor, &info->addOffset};
+    for (std::size_t i = 0; i < rangeChildCount; ++i)
+        readDecimal(fields[i], found[i]);
 }
 
-// The children that the algorithm header needs, found in one pass.
-struct AlgorithmHeaderNodes {
-    pugi::xml_node paramDesignator;
-    pugi::xml_node prefix;
-    pugi::xml_node suffix;
+// readRange from the first range child on: the default ranges in order, then
+// the first range whose bounds hold `wave`.
+void applyRanges(productInfo_str* info, pugi::xml_node first, int wave) {
+    for (pugi::xml_node range = first; range; range = range.next_sibling("range"))
+        if (!range.attribute("min") && !range.attribute("max"))
+            applyRange(info, range);
+    for (pugi::xml_node range = first; range; range = range.next_sibling("range")) {
+        pugi::xml_attribute min = range.attribute("min");
+        pugi::xml_attribute max = range.attribute("max");
+        if (min && max && min.as_int() <= wave && max.as_int() >= wave) {
+            applyRange(info, range);
+            return;
+        }
+    }
+}
+
+// Indices into the product's and the algorithm's children as the element
+// table lists them; the algorithm header's three come first.
+enum ProductChild {
+    pStandardName,
+    pUnits,
+    pPalette,
+    pCategory,
+    pDisplayScale,
+    pType,
+    pReference,
+    pComment,
+    pParamDesignator,
+    pRange,
+    pAlgorithm,
+    productChildCount
+};
+enum AlgorithmChild {
+    aPrefix,
+    aSuffix,
+    aParamDesignator,
+    algorithmHeaderChildCount,
+    aCatIx = algorithmHeaderChildCount,
+    aRank,
+    aUnits,
+    aFillValue,
+    aDescription,
+    aProdIx,
+    aReference,
+    aComment,
+    aType,
+    aRange,
+    algorithmChildCount
 };
 
-AlgorithmHeaderNodes findAlgorithmHeaderNodes(pugi::xml_node algorithm) {
-    AlgorithmHeaderNodes nodes;
-    for (pugi::xml_node child = algorithm.first_child(); child; child = child.next_sibling()) {
-        const char* name = child.name();
-        pugi::xml_node* slot = nullptr;
-        if (name[0] == 'p')
-            slot = std::strcmp(name, "paramDesignator") == 0 ? &nodes.paramDesignator
-                   : std::strcmp(name, "prefix") == 0        ? &nodes.prefix
-                                                             : nullptr;
-        else if (name[0] == 's' && std::strcmp(name, "suffix") == 0)
-            slot = &nodes.suffix;
-        if (slot != nullptr && !*slot)
-            *slot = child;
+constexpr bool childAt(const kesinfo::CatalogueChild* table, std::size_t at,
+                       std::string_view name) {
+    return name == table[at].name;
+}
+static_assert(std::size(kesinfo::kProductChildren) == productChildCount &&
+                  childAt(kesinfo::kProductChildren, pStandardName, "standardName") &&
+                  childAt(kesinfo::kProductChildren, pUnits, "units") &&
+                  childAt(kesinfo::kProductChildren, pPalette, "palette") &&
+                  childAt(kesinfo::kProductChildren, pCategory, "category") &&
+                  childAt(kesinfo::kProductChildren, pDisplayScale, "displayScale") &&
+                  childAt(kesinfo::kProductChildren, pType, "type") &&
+                  childAt(kesinfo::kProductChildren, pReference, "reference") &&
+                  childAt(kesinfo::kProductChildren, pComment, "comment") &&
+                  childAt(kesinfo::kProductChildren, pParamDesignator, "paramDesignator") &&
+                  childAt(kesinfo::kProductChildren, pRange, "range"),
+              "the product's indices follow catalogueElements.def");
+static_assert(std::size(kesinfo::kAlgorithmChildren) == algorithmChildCount &&
+                  childAt(kesinfo::kAlgorithmChildren, aPrefix, "prefix") &&
+                  childAt(kesinfo::kAlgorithmChildren, aSuffix, "suffix") &&
+                  childAt(kesinfo::kAlgorithmChildren, aParamDesignator, "paramDesignator") &&
+                  childAt(kesinfo::kAlgorithmChildren, aCatIx, "cat_ix") &&
+                  childAt(kesinfo::kAlgorithmChildren, aRank, "rank") &&
+                  childAt(kesinfo::kAlgorithmChildren, aUnits, "units") &&
+                  childAt(kesinfo::kAlgorithmChildren, aFillValue, "fillValue") &&
+                  childAt(kesinfo::kAlgorithmChildren, aDescription, "description") &&
+                  childAt(kesinfo::kAlgorithmChildren, aProdIx, "prod_ix") &&
+                  childAt(kesinfo::kAlgorithmChildren, aReference, "reference") &&
+                  childAt(kesinfo::kAlgorithmChildren, aComment, "comment") &&
+                  childAt(kesinfo::kAlgorithmChildren, aType, "type") &&
+                  childAt(kesinfo::kAlgorithmChildren, aRange, "range"),
+              "the algorithm's indices follow catalogueElements.def");
+
+// The required children missing from an element, in the order of the table:
+// a product without units is reported as such even when it lacks a category.
+const char* missingRequired(const kesinfo::CatalogueChild* table, std::size_t count,
+                            const pugi::xml_node* found) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (table[i].occurs == kesinfo::ChildOccurs::Required && !found[i])
+            return table[i].name;
+    return nullptr;
+}
+
+static_assert(productChildCount <= 16 && algorithmChildCount <= 16 && rangeChildCount <= 16,
+              "findChildren keeps at most 16 names in its mask");
+
+// The product and parameter value whose full read the product record holds,
+// while nothing else has written it: a walk reads each product fully once for
+// all its algorithms, since a full read gives the same record every time.
+struct ProductRead {
+    pugi::xml_node product;
+    int wave = 0;
+};
+ProductRead productRead;
+
+// Whether the product whose header was read last has paramDesignator
+// children, for the lookup that reproduces a scan's state.
+bool productHeaderDesignated = false;
+
+// The string fields that every full read of an algorithm sets after copying
+// the product record into the algorithm record.
+constexpr bool setByEveryAlgorithmRead(std::string_view field) {
+    return field == "description" || field == "paramDesignator" || field == "prefix" ||
+           field == "suffix" || field == "algorithmName" || field == "productName" ||
+           field == "titleFormat";
+}
+
+// readAlgorithm's copy of the product record (copyProductInfo), except for
+// the fields that it sets afterwards anyway: their blocks are kept for reuse.
+void copyProductIntoAlgorithm() {
+#define KESINFO_STRING_FIELD(name, cleared)                                                        \
+    if constexpr (!setByEveryAlgorithmRead(#name)) {                                               \
+        if (productInfo->name == nullptr) {                                                        \
+            std::free(algorithmInfo->name);                                                        \
+            algorithmInfo->name = nullptr;                                                         \
+        } else {                                                                                   \
+            storeCopy(&algorithmInfo->name, productInfo->name);                                    \
+        }                                                                                          \
     }
-    return nodes;
+#define KESINFO_INT_FIELD(name, cleared) algorithmInfo->name = productInfo->name;
+#define KESINFO_DOUBLE_FIELD(name, cleared) algorithmInfo->name = productInfo->name;
+#include "productFields.def"
+}
+
+// The algorithm whose header the algorithm record holds, and what the header
+// was read from and gave: the product record's header then, and the window.
+// A full read right after the header read of the same algorithm (a walk
+// step) finds the header in place when the product's header is unchanged.
+struct HeaderRead {
+    pugi::xml_node algorithm;
+    char productDesignator[8];
+    int productWaveMin;
+    int productWaveMax;
+    int waveMin;
+    int waveMax;
+};
+HeaderRead headerRead;
+
+bool headerInPlace() {
+    return headerRead.algorithm && headerRead.algorithm == algorithmNode &&
+           headerRead.productWaveMin == productInfo->paramWaveMin &&
+           headerRead.productWaveMax == productInfo->paramWaveMax &&
+           std::strcmp(headerRead.productDesignator, productInfo->paramDesignator) == 0 &&
+           std::strcmp(algorithmInfo->productName, productInfo->productName) == 0;
+}
+
+// readAlgorithmHeader with the algorithm's header children already found.
+void applyAlgorithmHeader(const pugi::xml_node* nodes) {
+    if (headerInPlace()) {
+        algorithmInfo->paramWaveMin = headerRead.waveMin;
+        algorithmInfo->paramWaveMax = headerRead.waveMax;
+        return;
+    }
+    headerRead.algorithm = pugi::xml_node();
+    // The product's header, copied as copyProductInfoHeader copies it, but into
+    // the blocks that the fields already hold.
+    storeCopy(&algorithmInfo->productName, productInfo->productName);
+    storeCopy(&algorithmInfo->paramDesignator, productInfo->paramDesignator);
+    algorithmInfo->paramWaveMin = productInfo->paramWaveMin;
+    algorithmInfo->paramWaveMax = productInfo->paramWaveMax;
+    storeTrimmed(&algorithmInfo->algorithmName, algorithmNode.attribute("name").value());
+    applyParamDesignators(algorithmInfo, nodes[aParamDesignator]);
+    if (nodes[aPrefix])
+        storeTrimmed(&algorithmInfo->prefix, nodes[aPrefix].child_value());
+    else
+        storeJoined(&algorithmInfo->prefix, algorithmInfo->productName,
+                    isNone(algorithmInfo->paramDesignator) ? "" : "_");
+    if (nodes[aSuffix])
+        storeTrimmed(&algorithmInfo->suffix, nodes[aSuffix].child_value());
+    else if (algorithmInfo->algorithmName[0] != '\0')
+        storeJoined(&algorithmInfo->suffix, "_", algorithmInfo->algorithmName);
+    else
+        storeCopy(&algorithmInfo->suffix, "");
+    // The designators of the table are short; another never gets here.
+    if (std::strlen(productInfo->paramDesignator) < sizeof headerRead.productDesignator) {
+        std::strcpy(headerRead.productDesignator, productInfo->paramDesignator);
+        headerRead.productWaveMin = productInfo->paramWaveMin;
+        headerRead.productWaveMax = productInfo->paramWaveMax;
+        headerRead.waveMin = algorithmInfo->paramWaveMin;
+        headerRead.waveMax = algorithmInfo->paramWaveMax;
+        headerRead.algorithm = algorithmNode;
+    }
 }
 
 // The full read of the entry at the cursor, handed to the caller.
@@ -236,6 +448,8 @@ void forgetCatalogue() {
     }
     productXMLFileName[0] = '\0';
     productInitialized = false;
+    kesinfo::forgetEntryReads();
+    clearLookupIndex();
 }
 
 // Moves the cursor past the last entry, where the walk returns 0 until it is
@@ -339,6 +553,22 @@ bool isSensorWavelength(int sensorId, int value) {
     return false;
 }
 
+// The integer that the middle part of a name, `length` characters at
+// `middle`, gives as a parameter value; false when it is none. A middle part
+// longer than the 511 characters of the working buffer is none: cutting it
+// could turn it into a different number.
+bool parameterValue(const char* middle, std::size_t length, int* value) {
+    char buffer[512];
+    if (length >= sizeof buffer)
+        return false;
+    std::memcpy(buffer, middle, length);
+    buffer[length] = '\0';
+    if (!kesinfo::validInt(buffer))
+        return false;
+    *value = std::atoi(buffer);
+    return true;
+}
+
 } // namespace
 
 namespace kesinfo::steps {
@@ -350,112 +580,93 @@ void readParamDesignator(productInfo_str* info, pugi::xml_node node) {
 }
 
 void readSingleRange(productInfo_str* info, pugi::xml_node node) {
-#define KESINFO_CATALOGUE_CHILD(parent, name, kind, occurs) KESINFO_RANGE_##parent(name)
-#define KESINFO_RANGE_Range(name) readDecimal(&info->name, node, #name);
-#define KESINFO_RANGE_Product(name)
-#define KESINFO_RANGE_Algorithm(name)
-#include "catalogueElements.def"
-#undef KESINFO_RANGE_Range
-#undef KESINFO_RANGE_Product
-#undef KESINFO_RANGE_Algorithm
-#undef KESINFO_CATALOGUE_CHILD
+    applyRange(info, node);
 }
 
 void readRange(productInfo_str* info, pugi::xml_node node, int wave) {
-    for (pugi::xml_node range : node.children("range"))
-        if (!range.attribute("min") && !range.attribute("max"))
-            steps::readSingleRange(info, range);
-    for (pugi::xml_node range : node.children("range")) {
-        pugi::xml_attribute min = range.attribute("min");
-        pugi::xml_attribute max = range.attribute("max");
-        if (min && max && min.as_int() <= wave && max.as_int() >= wave) {
-            steps::readSingleRange(info, range);
-            return;
-        }
-    }
+    applyRanges(info, node.child("range"), wave);
 }
 
 void readProductHeader() {
+    productRead = ProductRead();
     storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
     storeCopy(&productInfo->paramDesignator, "none");
-    steps::readParamDesignator(productInfo, productNode);
+    pugi::xml_node designator = productNode.child("paramDesignator");
+    productHeaderDesignated = static_cast<bool>(designator);
+    applyParamDesignators(productInfo, designator);
 }
 
 void readProduct(int wave) {
+    if (productRead.product && productRead.product == productNode && productRead.wave == wave)
+        return;
+    productRead = ProductRead();
+    pugi::xml_node nodes[productChildCount];
+    findChildren(productNode, kesinfo::kProductChildren, productChildCount, nodes);
     kesinfo::clearRecord(productInfo);
     storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
-    // The required children, in the order of the table: a product without
-    // units is reported as such even when it lacks a category too.
-    for (const kesinfo::CatalogueChild& child : kesinfo::kProductChildren)
-        if (child.occurs == kesinfo::ChildOccurs::Required && !productNode.child(child.name))
-            fault("-E- Need to define \"%s\" in product \"%s\" in product.xml\n", child.name,
-                  productInfo->productName);
-    readText(&productInfo->standardName, productNode, "standardName");
-    readText(&productInfo->units, productNode, "units");
-    readText(&productInfo->palette, productNode, "palette");
-    readText(&productInfo->category, productNode, "category");
-    readText(&productInfo->displayScale, productNode, "displayScale");
-    readType(productInfo, productNode);
-    readReferenceAndComment(productInfo, productNode);
-    steps::readParamDesignator(productInfo, productNode);
+    if (const char* missing = missingRequired(kesinfo::kProductChildren, productChildCount, nodes))
+        fault("-E- Need to define \"%s\" in product \"%s\" in product.xml\n", missing,
+              productInfo->productName);
+    readText(&productInfo->standardName, nodes[pStandardName]);
+    readText(&productInfo->units, nodes[pUnits]);
+    readText(&productInfo->palette, nodes[pPalette]);
+    readText(&productInfo->category, nodes[pCategory]);
+    readText(&productInfo->displayScale, nodes[pDisplayScale]);
+    readType(productInfo, nodes[pType]);
+    readText(&productInfo->reference, nodes[pReference]);
+    readText(&productInfo->comment, nodes[pComment]);
+    applyParamDesignators(productInfo, nodes[pParamDesignator]);
     if (!isNone(productInfo->paramDesignator))
         productInfo->prod_ix = wave;
-    steps::readRange(productInfo, productNode, wave);
+    applyRanges(productInfo, nodes[pRange], wave);
+    productRead = {productNode, wave};
 }
 
 void readAlgorithmHeader() {
-    // The product's header, copied as copyProductInfoHeader copies it, but into
-    // the blocks that the fields already hold.
-    storeCopy(&algorithmInfo->productName, productInfo->productName);
-    storeCopy(&algorithmInfo->paramDesignator, productInfo->paramDesignator);
-    algorithmInfo->paramWaveMin = productInfo->paramWaveMin;
-    algorithmInfo->paramWaveMax = productInfo->paramWaveMax;
-    AlgorithmHeaderNodes nodes = findAlgorithmHeaderNodes(algorithmNode);
-    storeTrimmed(&algorithmInfo->algorithmName, algorithmNode.attribute("name").value());
-    applyParamDesignators(algorithmInfo, nodes.paramDesignator);
-    if (nodes.prefix)
-        storeTrimmed(&algorithmInfo->prefix, nodes.prefix.child_value());
-    else
-        storeJoined(&algorithmInfo->prefix, algorithmInfo->productName,
-                    isNone(algorithmInfo->paramDesignator) ? "" : "_");
-    if (nodes.suffix)
-        storeTrimmed(&algorithmInfo->suffix, nodes.suffix.child_value());
-    else if (algorithmInfo->algorithmName[0] != '\0')
-        storeJoined(&algorithmInfo->suffix, "_", algorithmInfo->algorithmName);
-    else
-        storeCopy(&algorithmInfo->suffix, "");
+    pugi::xml_node nodes[algorithmHeaderChildCount];
+    findChildren(algorithmNode, kesinfo::kAlgorithmChildren, algorithmHeaderChildCount, nodes);
+    applyAlgorithmHeader(nodes);
 }
 
 void readAlgorithm(int wave) {
-    kesinfo::copyRecord(algorithmInfo, productInfo);
-    readAlgorithmHeader();
-    algorithmInfo->cat_ix = std::atoi(algorithmNode.child("cat_ix").child_value());
-    pugi::xml_node rank = algorithmNode.child("rank");
-    if (rank)
-        algorithmInfo->rank = std::atoi(rank.child_value());
-    readText(&algorithmInfo->units, algorithmNode, "units");
-    readDecimal(&algorithmInfo->fillValue, algorithmNode, "fillValue");
-    for (const kesinfo::CatalogueChild& child : kesinfo::kAlgorithmChildren)
-        if (child.occurs == kesinfo::ChildOccurs::Required && !algorithmNode.child(child.name))
-            fault("-E- Need to define \"%s\" in product \"%s_%s\" in product.xml\n", child.name,
-                  productInfo->productName, algorithmInfo->algorithmName);
-    pugi::xml_node description = algorithmNode.child("description");
+    pugi::xml_node nodes[algorithmChildCount];
+    findChildren(algorithmNode, kesinfo::kAlgorithmChildren, algorithmChildCount, nodes);
+    copyProductIntoAlgorithm();
+    applyAlgorithmHeader(nodes);
+    algorithmInfo->cat_ix = std::atoi(nodes[aCatIx].child_value());
+    if (nodes[aRank])
+        algorithmInfo->rank = std::atoi(nodes[aRank].child_value());
+    readText(&algorithmInfo->units, nodes[aUnits]);
+    readDecimal(&algorithmInfo->fillValue, nodes[aFillValue]);
+    if (const char* missing =
+            missingRequired(kesinfo::kAlgorithmChildren, algorithmChildCount, nodes))
+        fault("-E- Need to define \"%s\" in product \"%s_%s\" in product.xml\n", missing,
+              productInfo->productName, algorithmInfo->algorithmName);
+    pugi::xml_node description = nodes[aDescription];
     // The trimmed template is kept at its full length rather than in a fixed
     // buffer, so a long description is neither cut nor able to overflow.
     storeTrimmed(&algorithmInfo->titleFormat, description.child_value());
     if (isNone(algorithmInfo->paramDesignator)) {
-        pugi::xml_node prodIx = algorithmNode.child("prod_ix");
-        if (prodIx)
-            algorithmInfo->prod_ix = std::atoi(prodIx.child_value());
+        if (nodes[aProdIx])
+            algorithmInfo->prod_ix = std::atoi(nodes[aProdIx].child_value());
         storeCopy(&algorithmInfo->description, algorithmInfo->titleFormat);
     } else {
         algorithmInfo->prod_ix = wave;
-        store(&algorithmInfo->description,
-              kesinfo::expandDescription(algorithmInfo->titleFormat, wave));
+        // Expanded on the stack when it fits, so that the field's block is reused.
+        char expanded[1024];
+        std::size_t capacity = std::strlen(algorithmInfo->titleFormat) + kesinfo::kDescriptionRoom;
+        if (capacity < sizeof expanded) {
+            kesinfo::expandDescriptionInto(expanded, capacity, algorithmInfo->titleFormat, wave);
+            storeCopy(&algorithmInfo->description, expanded);
+        } else {
+            store(&algorithmInfo->description,
+                  kesinfo::expandDescription(algorithmInfo->titleFormat, wave));
+        }
     }
-    readReferenceAndComment(algorithmInfo, algorithmNode);
-    readType(algorithmInfo, algorithmNode);
-    steps::readRange(algorithmInfo, algorithmNode, wave);
+    readText(&algorithmInfo->reference, nodes[aReference]);
+    readText(&algorithmInfo->comment, nodes[aComment]);
+    readType(algorithmInfo, nodes[aType]);
+    applyRanges(algorithmInfo, nodes[aRange], wave);
 }
 
 // ---- Loading and cursor moves ----------------------------------------------
@@ -536,17 +747,9 @@ int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue) {
     std::size_t suffixLength = std::strlen(suffix);
     if (restLength <= suffixLength || std::strcmp(rest + restLength - suffixLength, suffix) != 0)
         return 0;
-    // A middle part longer than the 511 characters of the working buffer does
-    // not match: cutting it could turn it into a different number.
-    std::size_t middleLength = restLength - suffixLength;
-    char middle[512];
-    if (middleLength >= sizeof middle)
+    int value = 0;
+    if (!parameterValue(rest, restLength - suffixLength, &value))
         return 0;
-    std::memcpy(middle, rest, middleLength);
-    middle[middleLength] = '\0';
-    if (!kesinfo::validInt(middle))
-        return 0;
-    int value = std::atoi(middle);
     if (std::strcmp(algorithmInfo->paramDesignator, "wave") == 0) {
         if (value < algorithmInfo->paramWaveMin || value > algorithmInfo->paramWaveMax)
             return 0;
@@ -556,6 +759,114 @@ int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue) {
     *paramValue = value;
     return 1;
 }
+
+namespace {
+
+// A lookup gives what a scan from the first entry gives: the index proposes
+// the entries of the part already scanned that the name may denote, which
+// are compared in document order as the scan compares them (sensor queries
+// included); only when none matches does the scan go on past that part, from
+// where the index ends, adding what it passes. The entries a scan would pass
+// without a match are compared without a side effect, and the faults a scan
+// can meet (illegal designators, products without algorithms) lie beyond the
+// indexed part, so skipping those entries changes nothing a caller can see.
+
+// Moves the cursor to indexed entry `number` and reads its headers.
+void moveToEntry(std::uint32_t number) {
+    algorithmNode = lookupIndex.index.entries[number].algorithm;
+    productNode = algorithmNode.parent();
+    readProductHeader();
+    readAlgorithmHeader();
+}
+
+// Notes the entry at the cursor, whose headers were just read, entered
+// through a new product or not; `designated` follows the last product with
+// paramDesignator children that the scan entered.
+void noteEntry(bool newProduct, pugi::xml_node* designated) {
+    if (newProduct && productHeaderDesignated)
+        *designated = productNode;
+    if (lookupIndex.stopped)
+        return;
+    if (!kesinfo::addEntry(&lookupIndex.index, algorithmNode, algorithmInfo->prefix,
+                           algorithmInfo->suffix, algorithmInfo->paramDesignator,
+                           algorithmInfo->paramWaveMin, algorithmInfo->paramWaveMax)) {
+        lookupIndex.stopped = true;
+        return;
+    }
+    lookupIndex.lastDesignated = *designated;
+}
+
+// findNextAlgorithmHeader, noting the entry reached; `last` receives the
+// entry left when there is none.
+bool advance(pugi::xml_node* designated, pugi::xml_node* last) {
+    pugi::xml_node product = productNode;
+    *last = algorithmNode;
+    if (!findNextAlgorithmHeader())
+        return false;
+    noteEntry(productNode != product, designated);
+    return true;
+}
+
+// Leaves the state that a scan over every entry without a match leaves: the
+// cursor past the end and the headers of the last entry in the scratch
+// records. A product without paramDesignator children keeps the window that
+// the product record held, so the record's window is that of the last product
+// with such children; without any, it is -1, -1 as ever.
+void settleAfterScan(pugi::xml_node designated, pugi::xml_node last) {
+    if (designated) {
+        productNode = designated;
+        readProductHeader();
+    }
+    algorithmNode = last;
+    productNode = last.parent();
+    readProductHeader();
+    readAlgorithmHeader();
+    productNode = pugi::xml_node();
+    algorithmNode = pugi::xml_node();
+}
+
+// The search of findProductInfo: true with the cursor at the first entry that
+// `name` denotes and its parameter value in *value.
+bool findEntry(const char* name, int sensorId, int* value) {
+    // A catalogue whose load failed has no scratch records: the scan meets
+    // the fault that it meets today.
+    if (productInfo == nullptr || algorithmInfo == nullptr) {
+        findFirstAlgorithmHeader();
+        return compareAlgorithmHeader(name, sensorId, value) == 1;
+    }
+    auto compareEntry = [&](std::uint32_t number) {
+        moveToEntry(number);
+        return compareAlgorithmHeader(name, sensorId, value) == 1;
+    };
+    kesinfo::linkEntries(&lookupIndex.index);
+    if (kesinfo::proposeEntries(lookupIndex.index, name, compareEntry, parameterValue))
+        return true;
+    const std::vector<kesinfo::IndexedEntry>& entries = lookupIndex.index.entries;
+    pugi::xml_node designated = lookupIndex.lastDesignated;
+    if (lookupIndex.complete) {
+        settleAfterScan(designated, entries.back().algorithm);
+        return false;
+    }
+    pugi::xml_node last;
+    bool more = true;
+    if (entries.empty()) {
+        findFirstAlgorithmHeader();
+        noteEntry(true, &designated);
+    } else {
+        moveToEntry(static_cast<std::uint32_t>(entries.size() - 1));
+        more = advance(&designated, &last);
+    }
+    for (; more; more = advance(&designated, &last))
+        if (compareAlgorithmHeader(name, sensorId, value) == 1)
+            return true;
+    lookupIndex.complete = !lookupIndex.stopped;
+    if (lookupIndex.complete)
+        kesinfo::compactIndex(&lookupIndex.index);
+    settleAfterScan(designated, last);
+    return false;
+}
+
+} // namespace
 
 int findProductInfo(const char* productName, int sensorId, productInfo_str* info) {
     // A null name denotes no entry.
@@ -570,11 +881,9 @@ int findProductInfo(const char* productName, int sensorId, productInfo_str* info
                   __LINE__);
     }
     initXmlFile();
-    findFirstAlgorithmHeader();
     int value = -1;
-    while (!compareAlgorithmHeader(searchName, sensorId, &value))
-        if (!findNextAlgorithmHeader())
-            return 0;
+    if (!findEntry(searchName, sensorId, &value))
+        return 0;
     deliverEntry(info, value);
     if (defaultChlorophyll)
         storeCopy(&info->suffix, "_ocx");
@@ -656,6 +965,7 @@ void kesinfoReload(void) {
     kesinfo::atBoundary([] {
         forgetCatalogue();
         kesinfo::resetSensorInfoState();
+        kesinfo::forgetMetadataTables();
     });
 }
 
@@ -665,6 +975,23 @@ namespace kesinfo {
 
 void resetCatalogueState() {
     forgetCatalogue();
+}
+
+CatalogueState catalogueState() {
+    return {productNode, algorithmNode, productInfo, algorithmInfo};
+}
+
+void forgetEntryReads() {
+    productRead = ProductRead();
+    headerRead = HeaderRead();
+}
+
+void dropCatalogueIndex() {
+    clearLookupIndex();
+}
+
+std::size_t catalogueIndexBytes() {
+    return indexBytes(lookupIndex.index);
 }
 
 } // namespace kesinfo

@@ -14,13 +14,25 @@
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
 
-using kesinfo::duplicate;
-
 namespace {
 
-// Releases *field and stores a copy of `text`, or null when `text` is null.
+// Stores a copy of `text` in *field, or null when `text` is null. Clearing
+// and copying run for every entry a walk delivers, so the field's block is
+// reused when it is large enough: the record owns it, and it holds at least
+// its text's length. Records never share blocks, so `text` lies elsewhere.
+// A new block is had before the old one goes.
 void replaceString(char** field, const char* text) {
-    char* copy = text != nullptr ? duplicate(text) : nullptr;
+    if (text == nullptr) {
+        std::free(*field);
+        *field = nullptr;
+        return;
+    }
+    std::size_t length = std::strlen(text);
+    if (*field != nullptr && std::strlen(*field) >= length) {
+        std::memcpy(*field, text, length + 1);
+        return;
+    }
+    char* copy = kesinfo::duplicate(text);
     std::free(*field);
     *field = copy;
 }
@@ -169,6 +181,21 @@ char* getProductNameFull(const productInfo_str* info) {
 }
 
 } // extern "C"
+
+namespace kesinfo {
+
+char* reserveText(char** field, std::size_t length) {
+    if (*field == nullptr || std::strlen(*field) < length) {
+        // The new block first, so that a fault leaves the old text in place.
+        char* block = static_cast<char*>(allocate(length + 1, "productInfo string"));
+        std::free(*field);
+        *field = block;
+    }
+    (*field)[length] = '\0';
+    return *field;
+}
+
+} // namespace kesinfo
 
 void copyProductInfoHeader(productInfo_str* dest, const productInfo_str* src) {
     atBoundary([&] {

@@ -45,8 +45,9 @@ KESINFO_API const char* kesinfoLastFault(void);
 /* Forgets the fault kept for this thread. */
 KESINFO_API void kesinfoClearFault(void);
 /* Forgets the loaded catalogue, ends the walk and forgets the sensor whose
- * characteristics are loaded, so that the next call reads the data root as it
- * is then. Arrays already handed out stay valid. */
+ * characteristics are loaded and the tables kept between calls, so that the
+ * next call reads the data root as it is then. Arrays already handed out stay
+ * valid. */
 KESINFO_API void kesinfoReload(void);
 
 /* ---- Product record ---------------------------------------------------- */

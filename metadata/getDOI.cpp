@@ -1,7 +1,7 @@
 // The DOI lookup: walks the DOI table from platform to version with the
 // normalised coordinates and answers with the level's alias or the DOI
 // assembled from the table's prefix and the keys. Owns doiStr, the result
-// string that outlives the call.
+// string that outlives the call, and the table kept between calls.
 #include <string>
 #include <utility>
 
@@ -71,8 +71,7 @@ const char* lookUpDOI(const char* platform, const char* sensor, const char* leve
     // at process exit; only a call that finds a DOI rewrites it.
     static std::string doiStr;
 
-    pugi::xml_document document;
-    pugi::xml_node node = kesinfo::loadMetadataTable(document, "/common/doi.xml", "EID");
+    pugi::xml_node node = kesinfo::loadMetadataTable(kesinfo::doiTable(), "/common/doi.xml", "EID");
     const char* prefix = node.attribute("name").value();
 
     const char* const arguments[coordinateCount] = {platform, sensor, level, suite, version};

@@ -1,6 +1,6 @@
 // The science keyword lookup: the keywords listed under a product suite in the
 // keyword table, joined with "; ". Owns keyStr, the result string that
-// outlives the call.
+// outlives the call, and the table kept between calls.
 #include <string>
 #include <utility>
 
@@ -15,9 +15,8 @@ const char* lookUpKeywords(const char* suite) {
     // at process exit; only a call that finds a list rebuilds it.
     static std::string keyStr;
 
-    pugi::xml_document document;
-    pugi::xml_node top =
-        kesinfo::loadMetadataTable(document, "/common/GCMDKeywords.xml", "GCMDKeywords");
+    pugi::xml_node top = kesinfo::loadMetadataTable(kesinfo::keywordTable(),
+                                                    "/common/GCMDKeywords.xml", "GCMDKeywords");
     // A null suite is outside the contract and matches no suite. When no suite
     // matches, the empty handle has no keyword child either.
     pugi::xml_node keyword = kesinfo::findNamedChild(top, "suite", suite).child("keyword");

@@ -1,32 +1,87 @@
-// The table loading and name search of the two metadata lookups. The tables
-// are read anew on every call; the document belongs to the caller's frame, so
-// it is released whatever the outcome.
+// The table loading and name search of the two metadata lookups. A table is
+// kept between calls and read again only when the file at its path is not
+// the one it was read from, unchanged.
 #include "metadataFile.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <initializer_list>
 #include <string>
+#include <unistd.h>
 
 #include "kesinfo_internal.h"
 
 namespace kesinfo {
 
-pugi::xml_node loadMetadataTable(pugi::xml_document& document, const char* tail,
-                                 const char* topName) {
+namespace {
+
+// Closes the descriptor however the call ends (a fault may unwind).
+struct OpenFile {
+    int fd;
+    ~OpenFile() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+} // namespace
+
+KeptTable& doiTable() {
+    static KeptTable table;
+    return table;
+}
+
+KeptTable& keywordTable() {
+    static KeptTable table;
+    return table;
+}
+
+void forgetMetadataTables() {
+    for (KeptTable* table : {&doiTable(), &keywordTable()}) {
+        table->document.reset();
+        table->top = pugi::xml_node();
+        table->path.clear();
+    }
+}
+
+pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* topName) {
     const char* root = std::getenv("KESDATAROOT");
     if (root == nullptr)
         fault("-E- KESDATAROOT environment variable is not defined.\n");
     // The root is used unchanged: an empty one leaves the bare tail, one that
     // ends in "/" gives two slashes in a row.
     std::string path = std::string(root) + tail;
-    pugi::xml_parse_result result = document.load_file(path.c_str());
+    OpenFile file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    FileIdentity identity{};
+    bool identified = identifyFile(file.fd, &identity);
+    if (identified && kept.document && kept.path == path && isUnchanged(kept.identity, identity))
+        return kept.top;
+
+    // Read by its path as ever, so that every failure reports as before; the
+    // identity taken before the read can only make a later call read again.
+    kept.document.reset();
+    auto document = std::make_unique<pugi::xml_document>();
+    pugi::xml_parse_result result = document->load_file(path.c_str());
     if (!result)
         fault("-E- %s Line %d: Can not load %s.  %s\n", __FILE__, __LINE__, path.c_str(),
               result.description());
-    pugi::xml_node top = document.child(topName);
+    pugi::xml_node top = document->child(topName);
     if (!top)
         fault("-E- %s Line %d: could not find %s tag in XML file = %s\n", __FILE__, __LINE__,
               topName, path.c_str());
-    return top;
+    if (identified) {
+        kept.document = std::move(document);
+        kept.top = top;
+        kept.path = std::move(path);
+        kept.identity = identity;
+        return kept.top;
+    }
+    // A file that is not a regular one is not kept; its document lives until
+    // the next call reads a table.
+    kept.document = std::move(document);
+    kept.top = top;
+    kept.path.clear();
+    return kept.top;
 }
 
 pugi::xml_node findNamedChild(pugi::xml_node parent, const char* element, const char* key) {

@@ -3,15 +3,34 @@
 #ifndef KESINFO_METADATA_FILE_H
 #define KESINFO_METADATA_FILE_H
 
+#include <memory>
 #include <pugixml.hpp>
+#include <string>
+
+#include "fileIdentity.h"
 
 namespace kesinfo {
 
-// Loads KESDATAROOT followed by `tail` into `document` and returns its
-// top-level element `topName`. Ends the process with the lookups' message when
-// the root is unset, the file cannot be loaded or that element is missing.
-pugi::xml_node loadMetadataTable(pugi::xml_document& document, const char* tail,
-                                 const char* topName);
+// A table kept between calls: the document, its top-level element, and the
+// path and identity of the file it was read from.
+struct KeptTable {
+    std::unique_ptr<pugi::xml_document> document;
+    pugi::xml_node top;
+    std::string path;
+    FileIdentity identity;
+};
+
+// The DOI and keyword tables as the last calls read them.
+KeptTable& doiTable();
+KeptTable& keywordTable();
+
+// The top-level element `topName` of the table at KESDATAROOT followed by
+// `tail`. The file is opened and examined on every call; the table kept in
+// `kept` answers while it is the same file, unchanged, and the file is read
+// anew otherwise. Ends the process with the lookups' message when the root is
+// unset, the file cannot be loaded or that element is missing; a table that
+// fails so is never kept.
+pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* topName);
 
 // First child element `element` of `parent` whose attribute `name` equals
 // `key` byte for byte; an empty handle when there is none. A null key matches

@@ -8,6 +8,11 @@
 // into a name and a band number, and the band is looked up in an index of the
 // current rounded wavelengths instead of trying every key pattern for every
 // band, with the same outcome.
+//
+// A successful load is kept with the path and identity of its file: when a
+// later load opens the same file, unchanged, that load's arrays answer again
+// instead of a new set, so that switching between sensors neither reads their
+// files again nor grows the process.
 #include <algorithm>
 #include <charconv>
 #include <clocale>
@@ -16,13 +21,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <set>
+#include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 #include "bandConstants.h"
 #include "boundary.h"
+#include "fileIdentity.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "sensorInfoLine.h"
@@ -377,27 +386,82 @@ bool composePath(char* path, const char* format, const char* first, const char* 
     return false;
 }
 
+// The message for a characteristics file that does not open.
+void reportUnopened(const char* path, int line) {
+    kesinfo::report(kesinfo::Stream::err, "-E- %s line %d: unable to open %s for reading\n",
+                    __FILE__, line, path);
+}
+
 // Opens the file in the subsensor directory, else in the sensor directory;
-// null when neither opens or a path does not fit, after the message. `path`
+// -1 when neither opens or a path does not fit, after the message. `path`
 // holds the last path tried.
-FILE* openCharacteristics(int sensorId, const char* sensorDirectory, char* path) {
+int openCharacteristics(int sensorId, const char* sensorDirectory, char* path) {
     const char* subsensor = kesinfo::subsensorDirOf(kesinfo::subsensorIdOf(sensorId));
     if (subsensor != nullptr) {
         if (!composePath(path, "%s%s/%s", sensorDirectory, subsensor, kFileName))
-            return nullptr;
-        if (FILE* file = std::fopen(path, "r"))
-            return file;
+            return -1;
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
     }
     if (!composePath(path, "%s%s%s", sensorDirectory, kFileName, ""))
-        return nullptr;
-    if (FILE* file = std::fopen(path, "r"))
-        return file;
-    kesinfo::report(kesinfo::Stream::err, "-E- %s line %d: unable to open %s for reading\n",
-                    __FILE__, __LINE__, path);
+        return -1;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    reportUnopened(path, __LINE__);
+    return -1;
+}
+
+// A load that answers again while its file is unchanged: the path it was
+// read from, the file's identity and the decimal point that its values were
+// converted with.
+struct KeptLoad {
+    std::string path;
+    kesinfo::FileIdentity identity;
+    std::string decimalPoint;
+    LoadedSensor sensor;
+};
+
+// The kept loads, one per path read. Their arrays are the ones chained in the
+// state, so keeping them costs nothing beyond these few records.
+std::vector<KeptLoad>& keptLoads() {
+    static std::vector<KeptLoad> loads;
+    return loads;
+}
+
+const KeptLoad* findKeptLoad(const char* path, const kesinfo::FileIdentity& identity) {
+    for (const KeptLoad& kept : keptLoads())
+        if (kept.path == path && kesinfo::isUnchanged(kept.identity, identity) &&
+            kept.decimalPoint == std::localeconv()->decimal_point)
+            return &kept;
     return nullptr;
 }
 
-LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor) {
+void keepLoad(const char* path, const kesinfo::FileIdentity& identity, const LoadedSensor& sensor) {
+    std::vector<KeptLoad>& loads = keptLoads();
+    KeptLoad kept{path, identity, std::localeconv()->decimal_point, sensor};
+    for (KeptLoad& old : loads)
+        if (old.path == path) {
+            old = std::move(kept);
+            return;
+        }
+    loads.push_back(std::move(kept));
+}
+
+void forgetKeptLoad(const char* path) {
+    std::vector<KeptLoad>& loads = keptLoads();
+    for (std::size_t i = 0; i < loads.size(); ++i)
+        if (loads[i].path == path) {
+            loads.erase(loads.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+// Loads the sensor's file, or takes the load that read it before when the
+// file opened is that one, unchanged; `*reused` tells which.
+LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, bool* reused) {
+    *reused = false;
     if (want_verbose)
         std::printf("\nLoading characteristics for %s\n", kesinfo::sensorNameOf(sensorId));
     const char* root = std::getenv("KESDATAROOT");
@@ -412,21 +476,44 @@ LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor) {
                      kesinfo::sensorDirOf(sensorId)))
         return LoadStatus::failedBeforeCount;
     char path[kPathSize];
-    FILE* file = openCharacteristics(sensorId, sensorDirectory, path);
-    if (file == nullptr)
+    int fd = openCharacteristics(sensorId, sensorDirectory, path);
+    if (fd < 0)
         return LoadStatus::failedBeforeCount;
     if (want_verbose)
         std::printf("Opening sensor information file %s\n", path);
+    kesinfo::FileIdentity identity{};
+    bool identified = kesinfo::identifyFile(fd, &identity);
+    if (identified) {
+        if (const KeptLoad* kept = findKeptLoad(path, identity)) {
+            close(fd);
+            *sensor = kept->sensor;
+            *reused = true;
+            return LoadStatus::loaded;
+        }
+    }
+    FILE* file = fdopen(fd, "r");
+    if (file == nullptr) {
+        close(fd);
+        reportUnopened(path, __LINE__);
+        return LoadStatus::failedBeforeCount;
+    }
     LoadStatus status = readCharacteristics(file, path, sensor);
     std::fclose(file);
+    if (status == LoadStatus::loaded && identified)
+        keepLoad(path, identity, *sensor);
+    else
+        forgetKeptLoad(path);
     return status;
 }
 
-void adopt(SensorInfoState* state, const LoadedSensor& sensor) {
+// Makes a load the one that answers; a new load's arrays join the chain.
+void adopt(SensorInfoState* state, const LoadedSensor& sensor, bool reused) {
     state->nbands = sensor.nbands;
     state->nbandsir = sensor.nbandsir;
     state->nbandsvis = sensor.nbandsvis;
     state->arrays = sensor.arrays;
+    if (reused)
+        return;
     sensor.block->previous = state->loads;
     state->loads = sensor.block;
 }
@@ -544,6 +631,11 @@ bool splitBandKey(std::string_view key, std::string_view* name, int* number) {
 
 void resetSensorInfoState() {
     sensorInfoState().sensorID_s = kNoSensor;
+    keptLoads().clear();
+}
+
+int recordedSensor() {
+    return sensorInfoState().sensorID_s;
 }
 
 int sensorInfoQuery(int sensorId, int flags, const char* name, void* out) {
@@ -558,12 +650,13 @@ int sensorInfoQuery(int sensorId, int flags, const char* name, void* out) {
     bool loadedNow = false;
     if (sensorId != state.sensorID_s) {
         LoadedSensor sensor{};
-        LoadStatus status = loadSensor(sensorId, flags, &sensor);
+        bool reused = false;
+        LoadStatus status = loadSensor(sensorId, flags, &sensor, &reused);
         if (status == LoadStatus::failedAfterCount)
             state.sensorID_s = kNoSensor;
         if (status != LoadStatus::loaded)
             return -1;
-        adopt(&state, sensor);
+        adopt(&state, sensor, reused);
         loadedNow = true;
         if (want_verbose)
             printBandTables(state);

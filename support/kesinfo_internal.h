@@ -51,12 +51,21 @@ inline bool isCSpace(char c) {
 // strdup that never returns null: on exhaustion it reports and ends the process.
 char* duplicate(const char* text);
 
+// Makes room for a string of `length` characters in the record field
+// *field and returns it, NUL-terminated at `length`. The field's block is
+// kept when its text is at least that long, since the block is then large
+// enough; otherwise it is released for a new one. The old text stays in
+// place, so a text stored into the field must not lie in its own block.
+char* reserveText(char** field, std::size_t length);
+
 // Forget the process-wide state so that the next call starts as in a fresh
-// process: the loaded catalogue (and the walk), and the remembered sensor of
-// the characteristics query. Arrays already handed out stay valid.
-// kesinfoReload() does both.
+// process: the loaded catalogue (and the walk) with its lookup index, and the
+// remembered sensor of the characteristics query with the loads kept for
+// reuse. Arrays already handed out stay valid. kesinfoReload() does both.
 void resetCatalogueState();
 void resetSensorInfoState();
+// Forgets the DOI and keyword tables kept between calls (kesinfoReload()).
+void forgetMetadataTables();
 
 // The library's own definitions of the functions that it exports and also
 // uses itself. The library calls these, never the exported names, so that a
@@ -74,6 +83,9 @@ const char* sensorNameOf(int sensorId);
 const char* sensorDirOf(int sensorId);
 int subsensorIdOf(int sensorId);
 const char* subsensorDirOf(int subsensorId);
+
+// For tests: the sensor whose characteristics answer queries (-999 for none).
+int recordedSensor();
 
 } // namespace kesinfo
 

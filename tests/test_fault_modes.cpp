@@ -340,13 +340,16 @@ TEST(EntryFaults, EachEntryPointReturnsItsNoAnswerValueWithTheMessage) {
         {"copyProductInfo, refused", noFiles,
          [] {
              Record a, b;
+             // Longer than the block it replaces, so that the copy must allocate.
+             std::free(a.info->description);
+             a.info->description = strdup("a longer description");
              kesinfo::setAllocationGate(refuseAll);
              copyProductInfo(b.info, a.info);
              noteFault();
              kesinfo::setAllocationGate(nullptr);
              return "returned " + std::string(b.info->description);
          },
-         "returned no description", "-E- out of memory duplicating a string of 15 bytes"},
+         "returned no description", "-E- out of memory duplicating a string of 21 bytes"},
         {"walk, refused", files({{"common/product.xml", catalogueOf(goodCatalogue)}}),
          [] {
              Record record;

@@ -2,7 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "kesinfo.h"
@@ -177,3 +180,84 @@ TEST(Record, FullNameSharesOneBufferAndIsCutAt511Bytes) {
     freeProductInfo(a);
     freeProductInfo(b);
 }
+
+namespace {
+
+// The string fields of a record, in record order.
+std::vector<char**> stringFields(productInfo_str* info) {
+    return {
+#define KESINFO_STRING_FIELD(name, cleared) &info->name,
+#include "productFields.def"
+    };
+}
+
+// Copies and clears that reuse the destination's blocks give what fresh
+// copies give: the same texts, null where the source is null, and blocks that
+// no other field or record shares. Random texts of random lengths make the
+// blocks sometimes large enough and sometimes not.
+TEST(Record, CopyAndClearReusingBlocksEqualFreshCopies) {
+    std::mt19937 random(77);
+    auto randomText = [&]() -> std::string {
+        return std::string(std::uniform_int_distribution<std::size_t>(0, 40)(random),
+                           static_cast<char>('a' + random() % 26));
+    };
+    productInfo_str* records[3] = {allocateProductInfo(), allocateProductInfo(),
+                                   allocateProductInfo()};
+    for (int round = 0; round < 2000; ++round) {
+        productInfo_str* source = records[random() % 3];
+        productInfo_str* dest = records[random() % 3];
+        if (random() % 5 == 0) {
+            clearProductInfo(dest);
+            productInfo_str* cleared = allocateProductInfo();
+            std::vector<char**> got = stringFields(dest), want = stringFields(cleared);
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_EQ(*got[i] == nullptr ? std::string("(null)") : *got[i],
+                          *want[i] == nullptr ? std::string("(null)") : *want[i]);
+            freeProductInfo(cleared);
+            continue;
+        }
+        if (source == dest)
+            continue;
+        for (char** field : stringFields(source))
+            if (random() % 4 == 0)
+                setString(field, random() % 5 == 0 ? nullptr : randomText().c_str());
+        source->rank = static_cast<int>(random() % 100);
+        // The plain copy: a fresh block for every text.
+        std::vector<std::string> expected;
+        for (char** field : stringFields(source))
+            expected.push_back(*field == nullptr ? "(null)" : *field);
+        copyProductInfo(dest, source);
+        std::vector<char**> got = stringFields(dest);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(*got[i] == nullptr ? std::string("(null)") : *got[i], expected[i]);
+        EXPECT_EQ(dest->rank, source->rank);
+        std::set<const char*> blocks;
+        for (productInfo_str* record : records)
+            for (char** field : stringFields(record)) {
+                if (*field != nullptr) {
+                    EXPECT_TRUE(blocks.insert(*field).second) << "a block is shared";
+                }
+            }
+    }
+    for (productInfo_str* record : records)
+        freeProductInfo(record);
+}
+
+TEST(Record, CopyKeepsABlockThatIsLargeEnough) {
+    productInfo_str* source = allocateProductInfo();
+    productInfo_str* dest = allocateProductInfo();
+    setString(&dest->description, "a long description");
+    setString(&dest->units, "u");
+    setString(&source->description, "short");
+    setString(&source->units, "longer units");
+    char* description = dest->description;
+    copyProductInfo(dest, source);
+    EXPECT_EQ(dest->description, description);
+    EXPECT_STREQ(dest->description, "short");
+    EXPECT_STREQ(dest->units, "longer units");
+    EXPECT_NE(dest->units, source->units);
+    freeProductInfo(source);
+    freeProductInfo(dest);
+}
+
+} // namespace

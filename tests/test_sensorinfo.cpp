@@ -3,6 +3,7 @@
 // messages and the verbose band tables. Fixture files live in temporary data
 // roots; every test starts with no sensor remembered.
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -793,7 +795,8 @@ TEST_F(SensorInfo, PointersStayValidAcrossSensors) {
     EXPECT_EQ(std::vector<int>(aquaWaves, aquaWaves + 3), (std::vector<int>{412, 443, 3959}));
     EXPECT_EQ(terraWaves[0], 667);
     EXPECT_EQ(*count, 1); // the count is the current sensor's
-    // Reloading a sensor gives it new arrays and leaves the old ones as they were.
+    // Reloading a sensor whose file is this new gives it new arrays and leaves
+    // the old ones as they were.
     int* aquaAgain = pointerOf<int>(kModisAqua, "iwave");
     EXPECT_NE(aquaAgain, aquaWaves);
     EXPECT_EQ(aquaAgain[1], 443);
@@ -837,4 +840,58 @@ TEST_F(SensorInfo, VerboseLoadPrintsTheBandTables) {
         EXPECT_EQ(run.out, expected);
         EXPECT_EQ(run.err, "");
     }
+}
+
+// A file is kept for reuse only once its times are two seconds old (the
+// coarsest timestamp granularity), so this test waits that long once.
+TEST_F(SensorInfo, UnchangedFilesAnswerAgainAndRewrittenOnesAreRead) {
+    writeInfo("modis/aqua", lambdaFile({"412", "443", "3959"}) + "F0(1) = 1.5\n");
+    writeInfo("seawifs", lambdaFile({"412", "865"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    auto verboseLoad = [] {
+        want_verbose = 1;
+        return rdsensorinfo(kModisAqua, 0, "Nbands", nullptr);
+    };
+    QueryRun fresh = runQueryInChild(verboseLoad);
+
+    float* first = pointerOf<float>(kModisAqua, "Fobar");
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 2);
+    // Back to the unchanged file: the same arrays answer, and the call prints
+    // exactly what a load prints.
+    QueryRun again = runQueryInChild([&] {
+        int result = verboseLoad();
+        want_verbose = 0;
+        return pointerOf<float>(kModisAqua, "Fobar") == first ? result : -1;
+    });
+    EXPECT_EQ(again.result, 2);
+    EXPECT_EQ(again.out, fresh.out);
+    EXPECT_EQ(again.err, fresh.err);
+    EXPECT_EQ(pointerOf<float>(kModisAqua, "Fobar"), first);
+    EXPECT_EQ(countsOf(kModisAqua), (Counts{2, 1, 2}));
+    EXPECT_EQ(countsOf(kSeaWiFS), (Counts{2, 0, 1}));
+
+    // Switching costs no memory.
+    expectHeapSteady([] {
+        for (int i = 0; i < 2000; ++i) {
+            rdsensorinfo(kModisAqua, 0, "iwave", nullptr);
+            rdsensorinfo(kSeaWiFS, 0, "iwave", nullptr);
+        }
+    });
+
+    // Rewritten with the same size and new content: read anew into new arrays.
+    writeInfo("modis/aqua", lambdaFile({"412", "443", "3959"}) + "F0(1) = 2.5\n");
+    float* rewritten = pointerOf<float>(kModisAqua, "Fobar");
+    ASSERT_NE(rewritten, nullptr);
+    EXPECT_NE(rewritten, first);
+    EXPECT_EQ(rewritten[0], 2.5f);
+    EXPECT_EQ(first[0], 1.5f);
+    ASSERT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 2);
+    // A file that no longer loads is not answered by an earlier load.
+    writeInfo("modis/aqua", "no band count here\n");
+    QueryRun failed =
+        runQueryInChild([] { return rdsensorinfo(kModisAqua, 0, "Nbands", nullptr); });
+    EXPECT_EQ(failed.result, -1);
+    EXPECT_EQ(failed.out,
+              "-E- " + kSource + ": error find Nbands in " + infoPath("modis/aqua") + ".\n");
 }

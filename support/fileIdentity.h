@@ -1,0 +1,35 @@
+// What tells an unchanged file from a rewritten one, for the data kept
+// between calls: the DOI and keyword tables and the sensor characteristics.
+#ifndef KESINFO_FILE_IDENTITY_H
+#define KESINFO_FILE_IDENTITY_H
+
+#include <sys/stat.h>
+#include <time.h>
+
+namespace kesinfo {
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+    timespec readAt; // taken before the file was read
+};
+
+// The identity of the open file `fd`, with the present moment as the moment
+// it is read; false for a file that is not a regular file or cannot be
+// examined, which is never kept.
+bool identifyFile(int fd, FileIdentity* identity);
+
+// Whether `now` (from identifyFile) shows the file that `kept` was read from,
+// unchanged since: same device, inode, size, modification and status-change
+// times, both times older than the moment it was read. A rewrite within the
+// file system's timestamp granularity keeps the times, so the times must be
+// older by at least the coarsest granularity in common use (two seconds);
+// a file read sooner after it changed is read again next time.
+bool isUnchanged(const FileIdentity& kept, const FileIdentity& now);
+
+} // namespace kesinfo
+
+#endif // KESINFO_FILE_IDENTITY_H
