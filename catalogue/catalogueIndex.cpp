@@ -69,20 +69,29 @@ std::uint32_t chainOf(const CatalogueIndex& index, std::uint32_t key) {
 
 bool addEntry(CatalogueIndex* index, pugi::xml_node algorithm, const char* prefix,
               const char* suffix, const char* designator, int waveMin, int waveMax) {
-    std::size_t prefixLength = std::strlen(prefix);
-    std::size_t suffixLength = std::strlen(suffix);
+    // Hashed and measured in one pass each: this runs for every entry a cold
+    // lookup passes.
+    IndexedEntry entry{};
+    entry.kind = kindOf(designator);
+    std::size_t prefixLength = 0;
+    std::uint32_t hash = kHashBasis;
+    for (; prefix[prefixLength] != '\0'; ++prefixLength)
+        hash = hashStep(hash, prefix[prefixLength]);
+    entry.key = hash;
+    std::size_t suffixLength = 0;
+    if (entry.kind != EntryKind::fixed)
+        hash = kHashBasis;
+    for (; suffix[suffixLength] != '\0'; ++suffixLength)
+        hash = hashStep(hash, suffix[suffixLength]);
+    if (entry.kind == EntryKind::fixed)
+        entry.key = hash ^ kFixedKeyMark;
+    else
+        entry.suffixHash = hash;
     if (prefixLength > kMaxLength || suffixLength > kMaxLength || index->entries.size() >= kNoEntry)
         return false;
-    IndexedEntry entry{};
     entry.algorithm = algorithm;
-    entry.kind = kindOf(designator);
     entry.prefixLength = static_cast<std::uint32_t>(prefixLength);
     entry.suffixLength = static_cast<std::uint32_t>(suffixLength);
-    entry.key = hashOf(prefix, prefixLength);
-    if (entry.kind == EntryKind::fixed)
-        entry.key = hashOf(suffix, suffixLength, entry.key) ^ kFixedKeyMark;
-    else
-        entry.suffixHash = hashOf(suffix, suffixLength);
     // The designator table's windows fit 16 bits; a bound that did not would
     // be widened, which only lets more names through to the real compare.
     entry.waveMin = waveMin < -32768 || waveMin > 32767 ? std::int16_t{-32768}
