@@ -1,24 +1,61 @@
 // The command line: the options every subcommand shares, the subjects'
-// subcommands, and the dispatch to the one given.
+// subcommands, the dispatch to the one given, and the usage messages, each
+// starting with "kesinfo:" and naming what was probably meant.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <unistd.h>
 
 #include "dataRoot.h"
 #include "kesinfo.h"
 #include "kesinfo_tool.h"
 #include "subjects.h"
+#include "suggest.h"
 
 namespace kesinfo_tool {
 
 void Context::beforeLibrary() {
-    if (!rootSelected) {
-        selectDataRoot(dataRoot, err);
-        rootSelected = true;
+    if (!rootSelected_) {
+        selectDataRoot(dataRoot, quiet, err);
+        rootSelected_ = true;
     }
     out.flush();
     err.flush();
     std::fflush(stdout);
     std::fflush(stderr);
+    if (json && savedStdout_ < 0) {
+        savedStdout_ = dup(STDOUT_FILENO);
+        if (savedStdout_ >= 0)
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+}
+
+void Context::restoreStdout() {
+    if (savedStdout_ < 0)
+        return;
+    std::fflush(stdout);
+    dup2(savedStdout_, STDOUT_FILENO);
+    close(savedStdout_);
+    savedStdout_ = -1;
+}
+
+bool Context::libraryFault() {
+#ifdef KESINFO_FAULT_RETURN
+    const char* message = kesinfoLastFault();
+    if (message == nullptr)
+        return false;
+    if (!faultReported_) {
+        err << "kesinfo: " << message << '\n';
+        faultReported_ = true;
+    }
+    return true;
+#else
+    return false;
+#endif
 }
 
 int Context::noAnswer(const std::string& what) {
@@ -26,8 +63,13 @@ int Context::noAnswer(const std::string& what) {
     return kNoAnswer;
 }
 
+std::ostream& Context::jsonOut() {
+    restoreStdout();
+    return out;
+}
+
 void Context::print(const Json& json) {
-    out << json.dump(2) << '\n';
+    jsonOut() << dumpJson(json) << '\n';
 }
 
 void Commands::add(CLI::App* subcommand, Answer answer, Check check) {
@@ -38,6 +80,7 @@ namespace {
 
 const char* const kFooter =
     R"(Data root: --data-root DIR, else $KESDATAROOT, else the bundled sample data.
+Run 'kesinfo help COMMAND' for the options of one subcommand.
 
 Exit status:
   0  answered
@@ -46,20 +89,133 @@ Exit status:
   2  usage error
   3  no answer: nothing matches what was asked (message on standard error))";
 
-} // namespace
+// The options of the command line that take a value, where it is not a
+// subcommand that comes next.
+bool takesValue(const std::string& option) {
+    return option == "--data-root";
+}
 
-int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+std::vector<std::string> subcommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(sub->get_name());
+    return names;
+}
+
+// The subcommand the command line names: the first word that is neither an
+// option nor an option's value. Empty when there is none.
+std::string firstWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--")
+            return i + 1 < argc ? argv[i + 1] : "";
+        if (word.empty() || word[0] != '-')
+            return word;
+        if (takesValue(word))
+            ++i;
+    }
+    return {};
+}
+
+// The long and short names of the options that apply to a subcommand: its
+// own and those of the command line, which fall through to it.
+std::vector<std::string> optionNames(const CLI::App& app, const CLI::App* sub) {
+    std::vector<std::string> names;
+    for (const CLI::App* owner : {sub, &app}) {
+        if (owner == nullptr)
+            continue;
+        for (const CLI::Option* option : owner->get_options()) {
+            for (const std::string& name : option->get_lnames())
+                names.push_back("--" + name);
+            for (const std::string& name : option->get_snames())
+                names.push_back("-" + name);
+        }
+    }
+    return names;
+}
+
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// CLI11's message for the error, reworded where a suggestion helps: unknown
+// options and arguments are named one by one.
+std::string usageMessage(const CLI::ParseError& e, const CLI::App& app, const CLI::App* sub) {
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) == nullptr)
+        return e.what();
+    std::vector<std::string> extras = sub != nullptr ? sub->remaining() : app.remaining();
+    if (sub != nullptr)
+        for (const std::string& extra : app.remaining())
+            extras.push_back(extra);
+    std::string message;
+    for (const std::string& extra : extras) {
+        if (!message.empty())
+            message += "\nkesinfo: ";
+        if (!extra.empty() && extra[0] == '-') {
+            std::string name = extra.substr(0, extra.find('='));
+            message += "unknown option " + inQuotes(name) +
+                       didYouMean(nearestWords(name, optionNames(app, sub), 3), true);
+        } else {
+            message += "unexpected argument " + inQuotes(extra);
+        }
+    }
+    return message.empty() ? e.what() : message;
+}
+
+int usageError(std::ostream& err, const std::string& message, const CLI::App* sub) {
+    err << "kesinfo: " << message << "\nRun 'kesinfo "
+        << (sub != nullptr ? "help " + sub->get_name() : std::string("--help"))
+        << "' for more information.\n";
+    return kUsage;
+}
+
+// The data root the library would read, checked before any answer so that a
+// mistyped one gets the same usage error whichever way it came.
+bool checkDataRoot(const std::string& option, std::ostream& err) {
+    const char* environment = std::getenv("KESDATAROOT");
+    std::string root = !option.empty() ? option : environment != nullptr ? environment : "";
+    if (root.empty())
+        return true;
+    std::error_code error;
+    if (std::filesystem::is_directory(root, error))
+        return true;
+    err << "kesinfo: data root " << inQuotes(root) << " (from "
+        << (!option.empty() ? "--data-root" : "KESDATAROOT") << ") is not a directory\n"
+        << "Run 'kesinfo --help' for more information.\n";
+    return false;
+}
+
+int answerHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
+    if (topic.empty() || topic == "help") {
+        out << app.help();
+        return kAnswered;
+    }
+    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        if (sub->get_name() == topic) {
+            out << sub->help();
+            return kAnswered;
+        }
+    }
+    return usageError(err,
+                      "no subcommand " + inQuotes(topic) +
+                          didYouMean(nearestWords(topic, subcommandNames(app), 3), true),
+                      nullptr);
+}
+
+int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::string dataRoot;
     bool verbose = false;
     bool json = false;
+    bool quiet = false;
     CLI::App app("Sensor, product-catalogue, DOI and science-keyword lookups for ocean-colour "
                  "processing.",
                  "kesinfo");
     app.footer(kFooter);
     app.set_version_flag("--version", "kesinfo " KESINFO_VERSION_STRING);
-    app.add_option("--data-root", dataRoot, "Data root directory (overrides KESDATAROOT)")
-        ->check(CLI::ExistingDirectory);
+    app.add_option("--data-root", dataRoot, "Data root directory (overrides KESDATAROOT)");
     app.add_flag("-v,--verbose", verbose, "Let the library print its progress messages");
+    app.add_flag("-q,--quiet", quiet, "Say nothing about falling back on the bundled data");
+    app.add_flag("--json", json, "Machine-readable output");
     app.require_subcommand(1);
     app.fallthrough();
 
@@ -71,6 +227,26 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
         sub->add_flag("--json", json, "Machine-readable output");
 
+    auto topic = std::make_shared<std::string>();
+    CLI::App* help = app.add_subcommand("help", "Show the options of a subcommand");
+    help->add_option("COMMAND", *topic, "The subcommand");
+
+    // A misspelt subcommand would otherwise be reported as an unexpected
+    // argument, or as a missing subcommand.
+    std::string first = firstWord(argc, argv);
+    std::vector<std::string> names = subcommandNames(app);
+    if (!first.empty() && std::find(names.begin(), names.end(), first) == names.end()) {
+        bool wantsHelp = false;
+        for (int i = 1; i < argc; ++i)
+            wantsHelp =
+                wantsHelp || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+        if (!wantsHelp)
+            return usageError(err,
+                              "no subcommand " + inQuotes(first) +
+                                  didYouMean(nearestWords(first, names, 3), true),
+                              nullptr);
+    }
+
     const Commands::Command* given = nullptr;
     try {
         app.parse(argc, argv);
@@ -81,14 +257,43 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
             given->check();
     } catch (const CLI::ParseError& e) {
         // Help and version exit with 0; every other parse error is a usage error.
-        return app.exit(e, out, err) == 0 ? kAnswered : kUsage;
+        if (e.get_exit_code() == 0)
+            return app.exit(e, out, err) == 0 ? kAnswered : kUsage;
+        const CLI::App* sub = nullptr;
+        for (const CLI::App* candidate : app.get_subcommands([](const CLI::App*) { return true; }))
+            if (candidate->parsed())
+                sub = candidate;
+        return usageError(err, usageMessage(e, app, sub), sub);
     }
+    if (help->parsed())
+        return answerHelp(app, *topic, out, err);
     if (given == nullptr)
         return kUsage; // not reached: CLI11 requires one subcommand
+    if (!checkDataRoot(dataRoot, err))
+        return kUsage;
 
     want_verbose = verbose ? 1 : 0;
-    Context c{out, err, json, dataRoot};
+#ifdef KESINFO_FAULT_RETURN
+    // Faults come back to the tool, which reports them on standard error.
+    kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+#endif
+    Context c{out, err, json, quiet, dataRoot};
     return given->answer(c);
+}
+
+} // namespace
+
+// Nothing the answers throw leaves the tool: the JSON library's, the
+// standard library's or an exhausted heap end with a message and status 1.
+int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    try {
+        return runCommandLine(argc, argv, out, err);
+    } catch (const std::exception& e) {
+        err << "kesinfo: " << e.what() << '\n';
+    } catch (...) {
+        err << "kesinfo: unexpected failure\n";
+    }
+    return kFault;
 }
 
 } // namespace kesinfo_tool

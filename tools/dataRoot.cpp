@@ -41,7 +41,7 @@ std::string bundledDataRoot() {
 // An empty KESDATAROOT counts as unset: it would make the library read
 // /common/... at the file system's root. Without any root the library's own
 // message reports the missing KESDATAROOT.
-void selectDataRoot(const std::string& option, std::ostream& err) {
+void selectDataRoot(const std::string& option, bool quiet, std::ostream& err) {
     if (!option.empty()) {
         setenv("KESDATAROOT", option.c_str(), 1);
         return;
@@ -55,7 +55,8 @@ void selectDataRoot(const std::string& option, std::ostream& err) {
         err << "kesinfo: no data root: pass --data-root DIR or set KESDATAROOT\n";
         return;
     }
-    err << "kesinfo: using the bundled sample data root " << bundled << '\n';
+    if (!quiet)
+        err << "kesinfo: using the bundled sample data root " << bundled << '\n';
     setenv("KESDATAROOT", bundled.c_str(), 1);
 }
 

@@ -11,7 +11,7 @@ std::string bundledDataRoot();
 
 // Sets KESDATAROOT for the library, in order of precedence: the --data-root
 // option (when not empty), KESDATAROOT, the bundled sample data. Says on err
-// when it falls back to the bundled root or finds none.
-void selectDataRoot(const std::string& option, std::ostream& err);
+// when it finds none, and when it falls back on the bundled root unless quiet.
+void selectDataRoot(const std::string& option, bool quiet, std::ostream& err);
 
 } // namespace kesinfo_tool

@@ -1,8 +1,14 @@
 // The metadata subject: a data set's DOI and a product suite's science
-// keywords.
+// keywords, and the listings of both tables: what their coordinates and
+// suites are, each with the library's answer for it.
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "kesinfo.h"
 #include "subjects.h"
@@ -13,25 +19,95 @@ namespace {
 
 struct DoiQuestion {
     std::string platform, sensor, level, suite, version;
+    bool list = false;
+
+    auto key() const { return std::tie(platform, sensor, level, suite, version); }
 };
+
+Json doiJson(const DoiQuestion& q, const char* doi) {
+    return Json{{"platform", q.platform}, {"sensor", q.sensor},   {"level", q.level},
+                {"suite", q.suite},       {"version", q.version}, {"doi", doi}};
+}
 
 int showDoi(Context& c, const DoiQuestion& q) {
     c.beforeLibrary();
     const char* doi = getDOI(q.platform.c_str(), q.sensor.c_str(), q.level.c_str(), q.suite.c_str(),
                              q.version.c_str());
+    if (c.libraryFault())
+        return kFault;
     if (doi == nullptr)
         return c.noAnswer("no DOI for platform \"" + q.platform + "\", sensor \"" + q.sensor +
                           "\", level \"" + q.level + "\", suite \"" + q.suite + "\", version \"" +
                           q.version + "\"");
     if (c.json)
-        c.print(Json{{"platform", q.platform},
-                     {"sensor", q.sensor},
-                     {"level", q.level},
-                     {"suite", q.suite},
-                     {"version", q.version},
-                     {"doi", doi}});
+        c.print(doiJson(q, doi));
     else
         c.out << doi << '\n';
+    return kAnswered;
+}
+
+// A table of the data root, read as the library reads it; empty when it does
+// not load (the library has then reported why).
+pugi::xml_node tableRoot(pugi::xml_document& document, const char* tail, const char* top) {
+    const char* root = std::getenv("KESDATAROOT");
+    std::string path = std::string(root != nullptr ? root : "") + tail;
+    if (!document.load_file(path.c_str()))
+        return {};
+    return document.child(top);
+}
+
+std::vector<pugi::xml_node> named(pugi::xml_node parent, const char* kind) {
+    std::vector<pugi::xml_node> nodes;
+    for (pugi::xml_node node : parent.children(kind))
+        if (node.attribute("name"))
+            nodes.push_back(node);
+    return nodes;
+}
+
+// Every combination of coordinates the table spells out that the lookup
+// answers, in the table's order, each once.
+int listDois(Context& c) {
+    c.beforeLibrary();
+    // A first question lets the library report a table it cannot read.
+    getDOI("", "", "", "", "");
+    if (c.libraryFault())
+        return kFault;
+    pugi::xml_document document;
+    pugi::xml_node eid = tableRoot(document, "/common/doi.xml", "EID");
+    std::vector<std::pair<DoiQuestion, std::string>> found;
+    for (pugi::xml_node platform : named(eid, "platform"))
+        for (pugi::xml_node sensor : named(platform, "sensor"))
+            for (pugi::xml_node level : named(sensor, "level"))
+                for (pugi::xml_node suite : named(level, "suite"))
+                    for (pugi::xml_node version : named(suite, "version")) {
+                        DoiQuestion q{
+                            platform.attribute("name").value(), sensor.attribute("name").value(),
+                            level.attribute("name").value(), suite.attribute("name").value(),
+                            version.attribute("name").value()};
+                        if (std::any_of(found.begin(), found.end(),
+                                        [&](const auto& f) { return f.first.key() == q.key(); }))
+                            continue;
+                        const char* doi =
+                            getDOI(q.platform.c_str(), q.sensor.c_str(), q.level.c_str(),
+                                   q.suite.c_str(), q.version.c_str());
+                        if (c.libraryFault())
+                            return kFault;
+                        if (doi != nullptr)
+                            found.emplace_back(q, doi);
+                    }
+    if (c.json) {
+        Json rows = Json::array();
+        for (const auto& [q, doi] : found)
+            rows.push_back(doiJson(q, doi.c_str()));
+        c.print(rows);
+        return kAnswered;
+    }
+    if (found.empty())
+        return c.noAnswer("no DOIs in the table");
+    Table table({"platform", "sensor", "level", "suite", "version", "doi"}, "");
+    for (const auto& [q, doi] : found)
+        table.add({q.platform, q.sensor, q.level, q.suite, orDash(q.version.c_str()), doi});
+    table.print(c.out);
     return kAnswered;
 }
 
@@ -50,6 +126,8 @@ std::vector<std::string> splitKeywords(const std::string& joined) {
 int showKeywords(Context& c, const std::string& suite) {
     c.beforeLibrary();
     const char* joined = getGCMDKeywords(suite.c_str());
+    if (c.libraryFault())
+        return kFault;
     if (joined == nullptr)
         return c.noAnswer("no keywords for suite \"" + suite + "\"");
     std::vector<std::string> keywords = splitKeywords(joined);
@@ -62,22 +140,78 @@ int showKeywords(Context& c, const std::string& suite) {
     return kAnswered;
 }
 
+// The suites the table names that the lookup answers, each once.
+int listKeywords(Context& c) {
+    c.beforeLibrary();
+    getGCMDKeywords("");
+    if (c.libraryFault())
+        return kFault;
+    pugi::xml_document document;
+    pugi::xml_node top = tableRoot(document, "/common/GCMDKeywords.xml", "GCMDKeywords");
+    std::vector<std::pair<std::string, std::vector<std::string>>> found;
+    for (pugi::xml_node suite : named(top, "suite")) {
+        std::string name = suite.attribute("name").value();
+        if (std::any_of(found.begin(), found.end(), [&](const auto& f) { return f.first == name; }))
+            continue;
+        const char* joined = getGCMDKeywords(name.c_str());
+        if (c.libraryFault())
+            return kFault;
+        if (joined != nullptr)
+            found.emplace_back(name, splitKeywords(joined));
+    }
+    if (c.json) {
+        Json rows = Json::array();
+        for (const auto& [suite, keywords] : found)
+            rows.push_back(Json{{"suite", suite}, {"keywords", keywords}});
+        c.print(rows);
+        return kAnswered;
+    }
+    if (found.empty())
+        return c.noAnswer("no suites in the table");
+    Table table({"suite", "keywords"}, "lr");
+    for (const auto& [suite, keywords] : found)
+        table.add({suite, std::to_string(keywords.size())});
+    table.print(c.out);
+    return kAnswered;
+}
+
 } // namespace
 
 void addMetadataCommands(CLI::App& app, Commands& commands) {
     auto q = std::make_shared<DoiQuestion>();
     CLI::App* doi = app.add_subcommand("doi", "Show the DOI of a data set");
-    doi->add_option("PLATFORM", q->platform, "Platform, such as Aqua")->required();
-    doi->add_option("SENSOR", q->sensor, "Sensor, such as MODIS")->required();
-    doi->add_option("LEVEL", q->level, "Processing level, such as L2")->required();
-    doi->add_option("SUITE", q->suite, "Product suite, such as OC")->required();
-    doi->add_option("VERSION", q->version, "Version; only its major number counts")->required();
-    commands.add(doi, [q](Context& c) { return showDoi(c, *q); });
+    CLI::Option* platform = doi->add_option("PLATFORM", q->platform, "Platform, such as Aqua");
+    doi->add_option("SENSOR", q->sensor, "Sensor, such as MODIS");
+    doi->add_option("LEVEL", q->level, "Processing level, such as L2");
+    doi->add_option("SUITE", q->suite, "Product suite, such as OC");
+    CLI::Option* version =
+        doi->add_option("VERSION", q->version, "Version; only its major number counts");
+    CLI::Option* list =
+        doi->add_flag("--list", q->list, "List the table's data sets and their DOIs");
+    list->excludes(platform);
+    commands.add(
+        doi, [q](Context& c) { return q->list ? listDois(c) : showDoi(c, *q); },
+        [q, list, version] {
+            if (list->count() == 0 && version->count() == 0)
+                throw CLI::RequiredError("PLATFORM SENSOR LEVEL SUITE VERSION (or --list)");
+        });
 
     auto suite = std::make_shared<std::string>();
+    auto listSuites = std::make_shared<bool>(false);
     CLI::App* keywords = app.add_subcommand("keywords", "Show a product suite's science keywords");
-    keywords->add_option("SUITE", *suite, "Product suite name")->required();
-    commands.add(keywords, [suite](Context& c) { return showKeywords(c, *suite); });
+    CLI::Option* name = keywords->add_option("SUITE", *suite, "Product suite name");
+    CLI::Option* all =
+        keywords->add_flag("--list", *listSuites, "List the table's suites and keyword counts");
+    all->excludes(name);
+    commands.add(
+        keywords,
+        [suite, listSuites](Context& c) {
+            return *listSuites ? listKeywords(c) : showKeywords(c, *suite);
+        },
+        [name, all] {
+            if (name->count() == 0 && all->count() == 0)
+                throw CLI::RequiredError("SUITE (or --list)");
+        });
 }
 
 } // namespace kesinfo_tool

@@ -8,6 +8,10 @@
 
 namespace kesinfo_tool {
 
+std::string dumpJson(const Json& json) {
+    return json.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string orDash(const char* text) {
     return text != nullptr && *text != '\0' ? text : "-";
 }
@@ -72,7 +76,7 @@ void JsonArrayWriter::add(const Json& element) {
     empty_ = false;
     // The element one level in: a dumped string never holds a raw line feed,
     // so every line feed starts a line of the layout.
-    std::string text = element.dump(2);
+    std::string text = dumpJson(element);
     std::string::size_type start = 0, end;
     while ((end = text.find('\n', start)) != std::string::npos) {
         out_.write(text.data() + start, static_cast<std::streamsize>(end + 1 - start));

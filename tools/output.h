@@ -12,6 +12,10 @@ namespace kesinfo_tool {
 
 using Json = nlohmann::ordered_json;
 
+// The JSON text, indented by two. Bytes that are not UTF-8 (a Latin-1 letter
+// in a data file, or in an argument) become U+FFFD instead of an exception.
+std::string dumpJson(const Json& json);
+
 // The text, or "-" for a null or empty one.
 std::string orDash(const char* text);
 

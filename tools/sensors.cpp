@@ -1,5 +1,7 @@
 // The sensors subject: the registry listing and one sensor's identity and
 // bands, from the registry's conversions and the characteristics query.
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "../sensor/bandConstants.h"
 #include "kesinfo.h"
 #include "subjects.h"
+#include "suggest.h"
 
 namespace kesinfo_tool {
 
@@ -26,9 +29,28 @@ struct SensorChoice {
     std::string what() const {
         return byInstrument() ? "no sensor for instrument \"" + instrument + "\" on platform \"" +
                                     platform + "\""
-                              : "no sensor named \"" + name + "\"";
+                              : unknownSensor(name);
     }
 };
+
+// The characteristics file that a query for the sensor reads, by the
+// library's rule: the subsensor directory's file, else the sensor
+// directory's. Empty when the data root holds neither (or is unknown).
+std::string characteristicsFile(int id, bool eval) {
+    const char* root = std::getenv("KESDATAROOT");
+    if (root == nullptr || *root == '\0')
+        return {};
+    std::string directory =
+        std::string(root) + (eval ? "/eval/" : "/") + sensorId2SensorDir(id) + "/";
+    std::error_code error;
+    if (const char* sub = subsensorId2SubsensorDir(sensorId2SubsensorId(id))) {
+        std::string path = directory + sub + "/kelvo_sensor_info.dat";
+        if (std::filesystem::is_regular_file(path, error))
+            return path;
+    }
+    std::string path = directory + "kelvo_sensor_info.dat";
+    return std::filesystem::is_regular_file(path, error) ? path : std::string();
+}
 
 std::vector<std::string> identityRow(int id) {
     return {
@@ -46,21 +68,36 @@ Json identityJson(int id) {
                 {"name", sensorId2SensorName(id)},
                 {"instrument", sensorId2InstrumentName(id)},
                 {"platform", sensorId2PlatformName(id)},
-                {"sensor_dir", sensorId2SensorDir(id)},
-                {"subsensor_dir", orNull(subsensorId2SubsensorDir(sensorId2SubsensorId(id)))}};
+                {"sensorDir", sensorId2SensorDir(id)},
+                {"subsensorDir", orNull(subsensorId2SubsensorDir(sensorId2SubsensorId(id)))}};
 }
 
+Json pathOrNull(const std::string& path) {
+    return path.empty() ? Json(nullptr) : Json(path);
+}
+
+// The registry, each sensor marked with the characteristics file that this
+// data root holds for it.
 int listSensors(Context& c) {
+    c.beforeLibrary();
     // The registry ends where its conversions start answering null.
     if (c.json) {
         Json rows = Json::array();
-        for (int id = 0; sensorId2SensorName(id) != nullptr; ++id)
-            rows.push_back(identityJson(id));
+        for (int id = 0; sensorId2SensorName(id) != nullptr; ++id) {
+            Json row = identityJson(id);
+            row["characteristicsFile"] = pathOrNull(characteristicsFile(id, false));
+            rows.push_back(std::move(row));
+        }
         c.print(rows);
     } else {
-        Table table = identityTable();
-        for (int id = 0; sensorId2SensorName(id) != nullptr; ++id)
-            table.add(identityRow(id));
+        std::vector<std::string> header = {
+            "id", "name", "instrument", "platform", "directory", "subdirectory", "characteristics"};
+        Table table(header, "r");
+        for (int id = 0; sensorId2SensorName(id) != nullptr; ++id) {
+            std::vector<std::string> row = identityRow(id);
+            row.push_back(characteristicsFile(id, false).empty() ? "-" : "yes");
+            table.add(std::move(row));
+        }
         table.print(c.out);
     }
     return kAnswered;
@@ -78,22 +115,24 @@ struct Bands {
     int total() const { return beforeInfrared + infrared; }
 };
 
-template <typename T> bool query(int id, int flags, const char* name, T** array, int* count) {
+// False when the library reported a fault: in its own message, or kept and
+// reported by the context.
+template <typename T>
+bool query(Context& c, int id, int flags, const char* name, T** array, int* count) {
     *count = rdsensorinfo(id, flags, name, array);
-    return *count >= 0 && *array != nullptr;
+    return !c.libraryFault() && *count >= 0 && *array != nullptr;
 }
 
-// False when the library reported a fault (its message is already out).
-bool readBands(int id, int flags, bool all, Bands* bands) {
+bool readBands(Context& c, int id, int flags, bool all, Bands* bands) {
     int* rounded = nullptr;
     float* wavelength = nullptr;
     int count = 0;
-    if (!query(id, flags, "iwave", &rounded, &bands->beforeInfrared))
+    if (!query(c, id, flags, "iwave", &rounded, &bands->beforeInfrared))
         return false;
     bands->infrared = rdsensorinfo(id, flags, "NbandsIR", nullptr);
     bands->visible = rdsensorinfo(id, flags, "NbandsVIS", nullptr);
-    if (bands->infrared < 0 || bands->visible < 0 ||
-        !query(id, flags, "fwave", &wavelength, &count))
+    if (c.libraryFault() || bands->infrared < 0 || bands->visible < 0 ||
+        !query(c, id, flags, "fwave", &wavelength, &count))
         return false;
     bands->roundedWavelength = rounded;
     bands->wavelength = wavelength;
@@ -102,7 +141,7 @@ bool readBands(int id, int flags, bool all, Bands* bands) {
         // already shows.
         for (const kesinfo::BandConstant& constant : kesinfo::kBandConstants) {
             float* values = nullptr;
-            if (!query(id, flags, constant.queryName, &values, &count))
+            if (!query(c, id, flags, constant.queryName, &values, &count))
                 return false;
             bands->constants.push_back(values);
         }
@@ -110,25 +149,26 @@ bool readBands(int id, int flags, bool all, Bands* bands) {
     return true;
 }
 
-void printSensorText(int id, const Bands& bands, bool all, std::ostream& out) {
+void printSensorText(int id, const Bands& bands, bool all, const std::string& file,
+                     std::ostream& out) {
     Table identity = identityTable();
     identity.add(identityRow(id));
     identity.print(out);
-    out << "\nbands: " << bands.total() << " total, " << bands.beforeInfrared
-        << " before infrared, " << bands.infrared << " infrared, " << bands.visible
-        << " visible\n\n";
+    out << "\ncharacteristics: " << file << "\nbands: " << bands.total() << " total, "
+        << bands.beforeInfrared << " before infrared, " << bands.infrared << " infrared, "
+        << bands.visible << " visible\n\n";
 
-    std::vector<std::string> header = {"band", "wavelength"};
-    if (all) {
-        header.push_back("iwave");
+    // The rounded wavelength is the one that product names carry (Rrs_413
+    // for a band at 412.5 nm).
+    std::vector<std::string> header = {"band", "wavelength", "rounded"};
+    if (all)
         for (const kesinfo::BandConstant& constant : kesinfo::kBandConstants)
             header.push_back(constant.queryName);
-    }
     Table table(header, std::string(header.size(), 'r'));
     for (int i = 0; i < bands.total(); ++i) {
-        std::vector<std::string> row = {std::to_string(i + 1), floatText(bands.wavelength[i])};
+        std::vector<std::string> row = {std::to_string(i + 1), floatText(bands.wavelength[i]),
+                                        std::to_string(bands.roundedWavelength[i])};
         if (all) {
-            row.push_back(std::to_string(bands.roundedWavelength[i]));
             for (const float* values : bands.constants)
                 row.push_back(floatText(values[i]));
         }
@@ -137,17 +177,20 @@ void printSensorText(int id, const Bands& bands, bool all, std::ostream& out) {
     table.print(out);
 }
 
-Json sensorJson(int id, const Bands& bands, bool all) {
+Json sensorJson(int id, const Bands& bands, bool all, const std::string& file) {
     Json json = identityJson(id);
-    json["band_counts"] = Json{{"total", bands.total()},
-                               {"before_infrared", bands.beforeInfrared},
-                               {"infrared", bands.infrared},
-                               {"visible", bands.visible}};
+    json["characteristicsFile"] = pathOrNull(file);
+    json["bandCounts"] = Json{{"total", bands.total()},
+                              {"beforeInfrared", bands.beforeInfrared},
+                              {"infrared", bands.infrared},
+                              {"visible", bands.visible}};
     Json rows = Json::array();
     for (int i = 0; i < bands.total(); ++i) {
-        Json row = {{"band", i + 1}, {"wavelength", floatJson(bands.wavelength[i])}};
+        Json row = {{"band", i + 1},
+                    {"wavelength", floatJson(bands.wavelength[i])},
+                    {"roundedWavelength", bands.roundedWavelength[i]}};
         if (all) {
-            row["iwave"] = bands.roundedWavelength[i];
+            // The constants under the characteristics query's own names.
             for (std::size_t c = 0; c < bands.constants.size(); ++c)
                 row[kesinfo::kBandConstants[c].queryName] = floatJson(bands.constants[c][i]);
         }
@@ -163,12 +206,13 @@ int showSensor(Context& c, const SensorChoice& choice, bool eval, bool all) {
         return c.noAnswer(choice.what());
     Bands bands;
     c.beforeLibrary();
-    if (!readBands(id, eval ? KESINFO_EVAL_TREE : 0, all, &bands))
+    if (!readBands(c, id, eval ? KESINFO_EVAL_TREE : 0, all, &bands))
         return kFault;
+    std::string file = characteristicsFile(id, eval);
     if (c.json)
-        c.print(sensorJson(id, bands, all));
+        c.print(sensorJson(id, bands, all, file));
     else
-        printSensorText(id, bands, all, c.out);
+        printSensorText(id, bands, all, file, c.out);
     return kAnswered;
 }
 
@@ -179,6 +223,13 @@ struct SensorOptions {
 };
 
 } // namespace
+
+std::string unknownSensor(const std::string& name) {
+    std::vector<std::string> names;
+    for (int id = 0; sensorId2SensorName(id) != nullptr; ++id)
+        names.push_back(sensorId2SensorName(id));
+    return "no sensor named \"" + name + "\"" + didYouMean(nearestWords(name, names));
+}
 
 void addSensorCommands(CLI::App& app, Commands& commands) {
     CLI::App* sensors = app.add_subcommand("sensors", "List the sensor registry");

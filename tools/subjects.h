@@ -23,23 +23,50 @@ constexpr int kNoAnswer = 3;
 // root, chosen only when a question reaches the data files (the registry
 // needs none).
 struct Context {
+    Context(std::ostream& out, std::ostream& err, bool json, bool quiet, std::string dataRoot)
+        : out(out), err(err), json(json), quiet(quiet), dataRoot(std::move(dataRoot)) {}
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
     std::ostream& out;
     std::ostream& err;
     bool json = false;
+    bool quiet = false;   // no notice of the bundled data root
     std::string dataRoot; // --data-root, empty when not given
-    bool rootSelected = false;
 
     // Call before every library call that reads the data root. The library
-    // may print there (the record, progress, fault messages) with C stdio, so
-    // everything the tool wrote so far must be out before it does.
+    // may print there (the record, progress) with C stdio, so everything the
+    // tool wrote so far must be out before it does. With --json the
+    // library's standard output goes to standard error until the answer is
+    // written, so that standard output holds JSON alone.
     void beforeLibrary();
+
+    // Whether the library call just made met a fault in the data: then its
+    // message is reported on err, once, and the answer's status is kFault.
+    bool libraryFault();
 
     // Reports on err that nothing matches and returns kNoAnswer.
     int noAnswer(const std::string& what);
 
+    // The stream for the JSON answer: standard output again.
+    std::ostream& jsonOut();
+
     // Writes the JSON answer, indented by two.
     void print(const Json& json);
+
+    // Gives the library its standard output back.
+    void restoreStdout();
+
+    ~Context() { restoreStdout(); }
+
+  private:
+    bool rootSelected_ = false;
+    bool faultReported_ = false;
+    int savedStdout_ = -1;
 };
+
+// "no sensor named ..." with the sensor names it most likely meant.
+std::string unknownSensor(const std::string& name);
 
 // The subcommands the subjects registered, each with what answers it.
 class Commands {
