@@ -9,12 +9,14 @@
 # KESDATAROOT names the sample data root unless env says otherwise. In every
 # file @DATA@ stands for the sample data root and @FIXTURES@ for the fixture
 # roots; in expected output @ANY@ matches any text within a line (for the
-# library's source locations). With --json among the arguments, an answer
-# must also parse as JSON.
+# library's source locations). With --json among the arguments, standard
+# output must be empty or one JSON document that the subcommand's schema
+# (SCHEMA_DIR/<subcommand>.schema.json) validates.
 #
-# usage: run_case.sh TOOL CASE_DIR JSON_CHECK DATA_ROOT FIXTURES_DIR
+# usage: run_case.sh TOOL CASE_DIR PYTHON DATA_ROOT FIXTURES_DIR SCHEMA_DIR
 set -uo pipefail
-tool=$1 case_dir=$2 json_check=$3 data=$4 fixtures=$5
+tool=$1 case_dir=$2 python=$3 data=$4 fixtures=$5 schemas=$6
+here=$(dirname "${BASH_SOURCE[0]}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -98,9 +100,19 @@ expected_file "$case_dir/stderr" "$work/want_stderr"
 compare stdout "$work/want_stdout" "$work/stdout"
 compare stderr "$work/want_stderr" "$work/stderr"
 
-if [ "$status" = 0 ] && printf '%s\n' "${args[@]}" | grep -qx -- --json; then
-    if ! "$json_check" <"$work/stdout"; then
-        echo "--- standard output is not valid JSON"
+if printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ]; then
+    schema=""
+    for arg in "${args[@]}"; do
+        if [ -f "$schemas/$arg.schema.json" ]; then
+            schema=$schemas/$arg.schema.json
+            break
+        fi
+    done
+    if [ -z "$schema" ]; then
+        echo "--- no schema for the JSON of: ${args[*]}"
+        failed=1
+    elif ! "$python" "$here/validate_json.py" "$schema" <"$work/stdout"; then
+        echo "--- standard output does not validate against $(basename "$schema")"
         failed=1
     fi
 fi
