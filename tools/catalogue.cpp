@@ -445,9 +445,9 @@ int showProduct(Context& c, const std::string& name, const std::string& sensor) 
         bool any = false;
         if (needsSensor(name, entries, &any)) {
             c.err << "kesinfo: \"" << name << "\" "
-                  << (name == kDefaultChlorophyll ? "stands for a sensor's default chlorophyll"
-                                                  : "carries a wavelength, which a sensor's bands")
-                  << " decide" << (name == kDefaultChlorophyll ? "s" : "")
+                  << (name == kDefaultChlorophyll
+                          ? "stands for a sensor's default chlorophyll product"
+                          : "carries a wavelength, which only a sensor's bands resolve")
                   << ": give --sensor SENSOR\nRun 'kesinfo help product' for more information.\n";
             return kUsage;
         }

@@ -59,7 +59,7 @@ std::vector<std::string> nearestWords(const std::string& word,
         return found;
     if (word.size() >= 2 && collect([&](const std::string& c) { return startsFolded(c, word); }))
         return found;
-    std::size_t best = std::max<std::size_t>(1, word.size() / 3);
+    std::size_t best = std::max<std::size_t>(1, (word.size() + 1) / 3);
     for (const std::string& candidate : candidates)
         best = std::min(best, editDistance(word, candidate));
     collect([&](const std::string& c) { return editDistance(word, c) <= best; });

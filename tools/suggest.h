@@ -14,7 +14,8 @@ std::size_t editDistance(const std::string& a, const std::string& b);
 // What the word most likely meant, in the candidates' order: the candidates
 // equal to it but for case; failing that, those it begins (at least two
 // characters); failing that, those nearest by edit distance, when they are
-// within a third of the word's length (at least one edit). At most `limit`.
+// within about a third of the word's length ((length + 1) / 3 edits, at least
+// one). At most `limit`.
 std::vector<std::string> nearestWords(const std::string& word,
                                       const std::vector<std::string>& candidates,
                                       std::size_t limit = 5);

@@ -13,6 +13,7 @@
 #include "kesinfo.h"
 #include "kesinfo_tool.h"
 #include "output.h"
+#include "suggest.h"
 
 namespace {
 
@@ -52,13 +53,16 @@ TEST(ToolRun, SensorJsonMatchesTheLibrary) {
     int infrared = rdsensorinfo(7, 0, "NbandsIR", nullptr);
     ASSERT_GT(before, 0);
     ASSERT_NE(wavelength, nullptr);
-    EXPECT_EQ(answer["band_counts"]["before_infrared"], before);
-    EXPECT_EQ(answer["band_counts"]["infrared"], infrared);
+    int* rounded = nullptr;
+    ASSERT_EQ(rdsensorinfo(7, 0, "iwave", &rounded), before);
+    EXPECT_EQ(answer["bandCounts"]["beforeInfrared"], before);
+    EXPECT_EQ(answer["bandCounts"]["infrared"], infrared);
     const Json& bands = answer["bands"];
     ASSERT_EQ(bands.size(), static_cast<std::size_t>(before + infrared));
     for (std::size_t i = 0; i < bands.size(); ++i) {
         EXPECT_EQ(bands[i]["band"], i + 1);
         EXPECT_EQ(bands[i]["wavelength"].get<float>(), wavelength[i]) << "band " << i + 1;
+        EXPECT_EQ(bands[i]["roundedWavelength"], rounded[i]) << "band " << i + 1;
     }
 }
 
@@ -80,7 +84,7 @@ TEST(ToolRun, ProductsListTheWalk) {
     Json rows = Json::parse(json.out);
     ASSERT_EQ(rows.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(rows[i]["product"], names[i]) << "entry " << i;
+        EXPECT_EQ(rows[i]["productName"], names[i]) << "entry " << i;
 
     Outcome text = runTool({"products"});
     ASSERT_EQ(text.status, 0) << text.err;
@@ -114,6 +118,11 @@ TEST(ToolRun, StatusesAndDiagnostics) {
     };
     const Case cases[] = {
         {{"sensor", "NOPE"}, 3, "kesinfo: no sensor named \"NOPE\"\n"},
+        {{"sensor", "modis"},
+         3,
+         "kesinfo: no sensor named \"modis\"; did you mean MODIST or MODISA?\n"},
+        {{"sensor", "SeaWiF"}, 3, "kesinfo: no sensor named \"SeaWiF\"; did you mean SeaWiFS?\n"},
+        {{"sensor", "MERIZ"}, 3, "kesinfo: no sensor named \"MERIZ\"; did you mean MERIS?\n"},
         {{"sensor", "--instrument", "MODIS", "--platform", "Mars", "--json"},
          3,
          "kesinfo: no sensor for instrument \"MODIS\" on platform \"Mars\"\n"},
@@ -123,21 +132,140 @@ TEST(ToolRun, StatusesAndDiagnostics) {
         {{"product", "chl_ocx", "--sensor", "NOPE", "--json"},
          3,
          "kesinfo: no sensor named \"NOPE\"\n"},
+        {{"product", "Rrs_443", "--sensor", "MODISA"}, 0, ""},
+        {{"product", "Rrs_444", "--sensor", "MODISA"},
+         3,
+         "kesinfo: no product \"Rrs_444\" for MODISA; nearest bands: 412, 443\n"},
+        {{"product", "Rrs_443"},
+         2,
+         "kesinfo: \"Rrs_443\" carries a wavelength, which only a sensor's bands resolve: give "
+         "--sensor SENSOR\nRun 'kesinfo help product' for more information.\n"},
         {{"sensor"},
          2,
-         "SENSOR or --instrument with --platform is required\nRun with --help for more "
-         "information.\n"},
+         "kesinfo: SENSOR or --instrument with --platform is required\nRun 'kesinfo help sensor' "
+         "for more information.\n"},
         {{"no-such-command"},
          2,
-         "A subcommand is required\nRun with --help for more information.\n"},
+         "kesinfo: no subcommand \"no-such-command\"\nRun 'kesinfo --help' for more "
+         "information.\n"},
+        {{"prodcut", "chl_oc3"},
+         2,
+         "kesinfo: no subcommand \"prodcut\"; did you mean \"product\"?\nRun 'kesinfo --help' for "
+         "more information.\n"},
+        {{"products", "--categorie"},
+         2,
+         "kesinfo: unknown option \"--categorie\"; did you mean \"--categories\"?\nRun 'kesinfo "
+         "help products' for more information.\n"},
+        {{"help", "snesor"},
+         2,
+         "kesinfo: no subcommand \"snesor\"; did you mean \"sensor\"?\nRun 'kesinfo --help' for "
+         "more information.\n"},
     };
     for (const Case& c : cases) {
         Outcome o = runTool(c.args);
-        SCOPED_TRACE(c.args.front());
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
         EXPECT_EQ(o.status, c.status);
-        EXPECT_EQ(o.out, "");
+        if (c.status != 0) {
+            EXPECT_EQ(o.out, "");
+        }
         EXPECT_EQ(o.err, c.err);
     }
+}
+
+// The names products --sensor lists for each entry are exactly those that
+// the lookup resolves to it, found the plain way: every integer inside a
+// "wave" entry's window tried through findProductInfo.
+TEST(ToolRun, SensorNamesAreWhatTheLookupResolves) {
+    setenv("KESDATAROOT", kSmallRoot.c_str(), 1);
+    struct Entry {
+        std::string prefix, suffix, designator, product, algorithm;
+        int waveMin, waveMax;
+    };
+    std::vector<Entry> entries;
+    productInfo_str* record = allocateProductInfo();
+    getFirstProductInfo(record);
+    do {
+        entries.push_back({record->prefix, record->suffix, record->paramDesignator,
+                           record->productName, record->algorithmName, record->paramWaveMin,
+                           record->paramWaveMax});
+    } while (getNextProductInfo(record));
+
+    // name -> product and algorithm of the entry that answers it
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const Entry& e : entries) {
+        std::vector<std::string> names;
+        if (e.designator == "none")
+            names.push_back(e.prefix + e.suffix);
+        else if (e.designator == "wave")
+            for (int v = e.waveMin; v <= e.waveMax; ++v)
+                names.push_back(e.prefix + std::to_string(v) + e.suffix);
+        for (const std::string& name : names) {
+            if (!findProductInfo(name.c_str(), 7, record))
+                continue;
+            bool same = e.product == record->productName && e.algorithm == record->algorithmName &&
+                        e.prefix == record->prefix && e.suffix == record->suffix;
+            if (same && std::find_if(expected.begin(), expected.end(), [&](const auto& x) {
+                            return x.first == name;
+                        }) == expected.end())
+                expected.emplace_back(name, e.product + "/" + e.algorithm);
+        }
+    }
+    freeProductInfo(record);
+
+    Outcome o = runTool({"products", "--sensor", "MODISA", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const Json& row : Json::parse(o.out)) {
+        std::string name = row["name"];
+        if (name.find('<') != std::string::npos) {
+            EXPECT_NE(row["paramDesignator"], "wave") << name;
+            continue;
+        }
+        if (name == "chl_ocx")
+            continue; // the default chlorophyll name, no catalogue name
+        listed.emplace_back(name, row["productName"].get<std::string>() + "/" +
+                                      row["algorithmName"].get<std::string>());
+    }
+    auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(expected.begin(), expected.end(), byName);
+    std::sort(listed.begin(), listed.end(), byName);
+    EXPECT_EQ(listed, expected);
+}
+
+TEST(Suggestions, NearestWords) {
+    const std::vector<std::string> sensors = {"SeaWiFS", "MODIST", "MODISA", "MERIS", "OCI",
+                                              "OCIS",    "OCIA",   "HARP",   "HARP2"};
+    struct Case {
+        std::string word;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"seawifs", {"SeaWiFS"}},        // case only
+        {"MODIS", {"MODIST", "MODISA"}}, // a prefix, in the candidates' order
+        {"oci", {"OCI"}},                // an exact match beats the longer names it begins
+        {"HARP3", {"HARP", "HARP2"}},    // edit distance 1, both
+        {"MERSI", {"MERIS"}},            // a transposition: two edits, (5 + 1) / 3
+        {"X", {}},                       // nothing near
+        {"SeaWhat", {}},                 // three edits of seven: too far
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kesinfo_tool::nearestWords(c.word, sensors), c.expected) << c.word;
+    EXPECT_EQ(kesinfo_tool::editDistance("sensr", "sensor"), 1u);
+    EXPECT_EQ(kesinfo_tool::editDistance("KITTEN", "sitting"), 3u);
+    EXPECT_EQ(kesinfo_tool::didYouMean({"a", "b", "c"}, true),
+              "; did you mean \"a\", \"b\" or \"c\"?");
+    EXPECT_EQ(kesinfo_tool::didYouMean({}), "");
+}
+
+// Bytes that are not UTF-8 become U+FFFD in a JSON answer, where the JSON
+// library would otherwise throw.
+TEST(ToolRun, InvalidUtf8BecomesTheReplacementCharacter) {
+    Outcome o = runTool({"doi", "Aqua", "MODIS", "L2", "OC", "2022.\xff\xc3", "--json"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Json::parse(o.out)["version"], "2022.\xef\xbf\xbd\xef\xbf\xbd");
+    Json latin1 = Json{{"text", "caf\xe9"}};
+    EXPECT_EQ(kesinfo_tool::dumpJson(latin1), "{\n  \"text\": \"caf\xef\xbf\xbd\"\n}");
 }
 
 // A random JSON value with the shapes an answer may take: nested objects and
