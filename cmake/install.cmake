@@ -37,11 +37,31 @@ string(REGEX REPLACE "/$" "" KESINFO_PC_PREFIX_FROM_PCFILEDIR "${KESINFO_PC_PREF
 configure_file(cmake/kesinfo.pc.in ${PROJECT_BINARY_DIR}/kesinfo.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kesinfo.pc DESTINATION ${KESINFO_PKGCONFIG_INSTALL_DIR})
 
-# The tool and its man page.
+# Files installed compressed, as Debian wants them: gzip -n, so that the
+# result does not depend on when it was built.
+find_program(KESINFO_GZIP gzip REQUIRED)
+function(kesinfo_gzipped source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${KESINFO_GZIP} -9 -n -c ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+kesinfo_gzipped(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+set(KESINFO_GZIPPED ${PROJECT_BINARY_DIR}/changelog.gz)
+
+# The tool, its man page and its bash completion.
 if(TARGET kesinfo_tool)
+  kesinfo_gzipped(${PROJECT_SOURCE_DIR}/tools/kesinfo.1 ${PROJECT_BINARY_DIR}/kesinfo.1.gz)
+  list(APPEND KESINFO_GZIPPED ${PROJECT_BINARY_DIR}/kesinfo.1.gz)
   install(TARGETS kesinfo_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES tools/kesinfo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/kesinfo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES tools/kesinfo.bash-completion
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kesinfo)
 endif()
+add_custom_target(kesinfo_gzipped ALL DEPENDS ${KESINFO_GZIPPED})
+
+# The licence, once as the project ships it and once as Debian reads it.
+install(FILES LICENSE packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The sample data root, which the installed tool falls back on (without the
 # scripts that generate parts of it), and the example program for new users
@@ -55,6 +75,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kesinfo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# The extended description; CPack puts the summary above it as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "kesinfo is a shared library with a C interface, and a command-line tool over
+it, that ocean-colour processing programs use to look up sensors and their
+bands, product-catalogue entries by full product name, data-set DOIs and
+science keywords, from the data files under a data root. A sample data root
+is included.")
 set(CPACK_PACKAGE_CONTACT "kesinfo maintainers <kesinfo-maintainers@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -63,6 +89,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_STRIP_FILES ON)
+# ldconfig runs through the trigger that Debian's libc provides. CPack still
+# writes postinst and postrm scripts that call ldconfig themselves, which
+# lintian only warns about (maintscript-calls-ldconfig); docs/packaging.md
+# lists the warnings left.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Compiling against the headers and pkg-config file needs pugixml's own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpugixml-dev, pkg-config")
 # The Python package needs Debian's interpreter and numpy; its pictures need

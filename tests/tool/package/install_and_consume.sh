@@ -25,7 +25,8 @@ fail() {
 pc=$(find "$prefix" -name kesinfo.pc)
 [ -n "$pc" ] || fail "no kesinfo.pc installed"
 libdir=$(dirname "$(dirname "$pc")")
-for file in bin/kesinfo share/man/man1/kesinfo.1 share/kesinfo/data/common/product.xml; do
+for file in bin/kesinfo share/man/man1/kesinfo.1.gz share/bash-completion/completions/kesinfo \
+    share/doc/kesinfo/copyright share/doc/kesinfo/LICENSE share/kesinfo/data/common/product.xml; do
     [ -e "$prefix/$file" ] || fail "$file not installed"
 done
 # Exactly the public headers: nothing internal is on a consumer's include path.
@@ -62,19 +63,26 @@ env -u KESDATAROOT "$work/cmake-consumer/consumer" >"$work/cmake.out"
 expect_line "$work/cmake.out" 'chl_ocx .*' "CMake consumer"
 expect_line "$work/cmake.out" '[1-9][0-9]* entries' "CMake consumer"
 
-# pkg-config, the example program as a new user builds it.
+# pkg-config, the example program as a new user builds it: the README's
+# recipe for a non-system prefix, run as written there.
+recipe=$(awk '/^With pkg-config/ { found = 1 } found && /^```sh$/ { inside = 1; next }
+              inside && /^```$/ { exit } inside { print }' "$source/README.md")
+[ -n "$recipe" ] || fail "no pkg-config recipe in README.md"
+# A build configured for a system prefix has a multiarch libdir, which the
+# recipe, written for other prefixes, does not name.
+recipe=${recipe//<prefix>\/lib\//$libdir/}
+recipe=${recipe//<prefix>/$prefix}
+mkdir "$work/recipe"
+(cd "$work/recipe" && env -u KESDATAROOT -u PKG_CONFIG_PATH -u LD_LIBRARY_PATH CC="$cc" \
+    bash -euo pipefail -c "$recipe") >"$work/example.out" 2>"$work/example.err" ||
+    { cat "$work/example.err"; printf '%s\n' "$recipe"; fail "the README's pkg-config recipe"; }
+expect_line "$work/example.out" 'fullProductName=chl_ocx' "example program"
+expect_line "$work/example.out" 'MODISA bands (nm): [0-9 ]*' "example program"
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion kesinfo)" = "$(sed -n 's/^Version: //p' "$pc")" ] ||
     fail "pkg-config --modversion"
 [ "$(readlink -f "$(pkg-config --variable=datadir kesinfo)")" = "$(readlink -f "$data")" ] ||
     fail "pkg-config datadir names $(pkg-config --variable=datadir kesinfo)"
-# shellcheck disable=SC2046
-"$cc" -std=c11 -Wall -Wextra -Werror "$source/examples/product_lookup.c" -o "$work/product_lookup" \
-    $(pkg-config --cflags --libs kesinfo) || fail "cc \$(pkg-config --cflags --libs kesinfo)"
-KESDATAROOT=$(pkg-config --variable=datadir kesinfo) LD_LIBRARY_PATH=$libdir \
-    "$work/product_lookup" chl_ocx MODISA >"$work/example.out"
-expect_line "$work/example.out" 'fullProductName=chl_ocx' "example program"
-expect_line "$work/example.out" 'MODISA bands (nm): [0-9 ]*' "example program"
 
 # The installed tool finds its library and, without a data root, the installed data.
 env -u KESDATAROOT "$prefix/bin/kesinfo" product chl_ocx --sensor MODISA \
