@@ -41,13 +41,24 @@ struct Entry {
     std::string prefix, suffix, designator;
     int waveMin = -1, waveMax = -1;
     std::string productName, algorithmName, units, category, standardName, description, titleFormat;
+    Json fields; // the record's fields that a listing shows, nulls as null
 
     explicit Entry(const productInfo_str& r)
         : prefix(text(r.prefix)), suffix(text(r.suffix)), designator(text(r.paramDesignator)),
           waveMin(r.paramWaveMin), waveMax(r.paramWaveMax), productName(text(r.productName)),
           algorithmName(text(r.algorithmName)), units(text(r.units)), category(text(r.category)),
           standardName(text(r.standardName)), description(text(r.description)),
-          titleFormat(text(r.titleFormat)) {}
+          titleFormat(text(r.titleFormat)), fields{{"productName", orNull(r.productName)},
+                                                   {"algorithmName", orNull(r.algorithmName)},
+                                                   {"prefix", orNull(r.prefix)},
+                                                   {"suffix", orNull(r.suffix)},
+                                                   {"paramDesignator", orNull(r.paramDesignator)},
+                                                   {"paramWaveMin", r.paramWaveMin},
+                                                   {"paramWaveMax", r.paramWaveMax},
+                                                   {"units", orNull(r.units)},
+                                                   {"category", orNull(r.category)},
+                                                   {"standardName", orNull(r.standardName)},
+                                                   {"titleFormat", orNull(r.titleFormat)}} {}
 
     bool hasWavelength() const { return designator == "wave"; }
     bool hasParameter() const { return designator != "none"; }
@@ -128,19 +139,9 @@ bool sensorBands(Context& c, int id, std::vector<int>* rounded, std::vector<floa
 }
 
 Json entryJson(const Entry& e, const std::string& name) {
-    return Json{{"name", name},
-                {"entry", e.pattern()},
-                {"productName", e.productName},
-                {"algorithmName", e.algorithmName},
-                {"prefix", e.prefix},
-                {"suffix", e.suffix},
-                {"paramDesignator", e.designator},
-                {"paramWaveMin", e.waveMin},
-                {"paramWaveMax", e.waveMax},
-                {"units", e.units},
-                {"category", e.category},
-                {"standardName", e.standardName},
-                {"titleFormat", e.titleFormat}};
+    Json json = {{"name", name}, {"entry", e.pattern()}};
+    json.update(e.fields);
+    return json;
 }
 
 bool containsFolded(const std::string& haystack, const std::string& needle) {
