@@ -218,7 +218,6 @@ bool sensorRows(Context& c, int id, const std::vector<Entry>& entries, std::vect
                 rows->push_back({name, i});
         }
     }
-#ifdef KESINFO_FAULT_RETURN
     // The catalogue loaded and every entry read, the only fault left to the
     // default chlorophyll name is a sensor without one: then it is no name
     // the sensor supports.
@@ -231,7 +230,6 @@ bool sensorRows(Context& c, int id, const std::vector<Entry>& entries, std::vect
     kesinfoClearFault();
     if (index < entries.size())
         rows->push_back({kDefaultChlorophyll, index});
-#endif
     return true;
 }
 

@@ -44,7 +44,6 @@ void Context::restoreStdout() {
 }
 
 bool Context::libraryFault() {
-#ifdef KESINFO_FAULT_RETURN
     const char* message = kesinfoLastFault();
     if (message == nullptr)
         return false;
@@ -53,9 +52,6 @@ bool Context::libraryFault() {
         faultReported_ = true;
     }
     return true;
-#else
-    return false;
-#endif
 }
 
 int Context::noAnswer(const std::string& what) {
@@ -84,8 +80,9 @@ Run 'kesinfo help COMMAND' for the options of one subcommand.
 
 Exit status:
   0  answered
-  1  a fault in the data, reported in the library's own message; for check, errors found
-     (with --strict, warnings too)
+  1  a fault in the data (the library's message on standard error), an answer
+     that could not be written; for check, errors found (with --strict,
+     warnings too)
   2  usage error
   3  no answer: nothing matches what was asked (message on standard error))";
 
@@ -273,10 +270,8 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return kUsage;
 
     want_verbose = verbose ? 1 : 0;
-#ifdef KESINFO_FAULT_RETURN
     // Faults come back to the tool, which reports them on standard error.
     kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
-#endif
     Context c{out, err, json, quiet, dataRoot};
     return given->answer(c);
 }
