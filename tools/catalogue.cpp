@@ -294,13 +294,8 @@ int listProducts(Context& c, const ListOptions& o) {
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row& r) { return !kept(entries[r.entry], r.name, o); }),
                rows.end());
-    if (rows.empty()) {
-        if (c.json && o.category.empty() && o.search.empty()) {
-            c.jsonOut() << "[]\n"; // a sensor that supports nothing: an empty answer, not none
-            return kAnswered;
-        }
+    if (rows.empty())
         return c.noAnswer(nothingListed(o));
-    }
 
     if (c.json) {
         JsonArrayWriter writer(c.jsonOut());

@@ -95,6 +95,8 @@ int listDois(Context& c) {
                         if (doi != nullptr)
                             found.emplace_back(q, doi);
                     }
+    if (found.empty())
+        return c.noAnswer("no DOIs in the table");
     if (c.json) {
         Json rows = Json::array();
         for (const auto& [q, doi] : found)
@@ -102,8 +104,6 @@ int listDois(Context& c) {
         c.print(rows);
         return kAnswered;
     }
-    if (found.empty())
-        return c.noAnswer("no DOIs in the table");
     Table table({"platform", "sensor", "level", "suite", "version", "doi"}, "");
     for (const auto& [q, doi] : found)
         table.add({q.platform, q.sensor, q.level, q.suite, orDash(q.version.c_str()), doi});
@@ -159,6 +159,8 @@ int listKeywords(Context& c) {
         if (joined != nullptr)
             found.emplace_back(name, splitKeywords(joined));
     }
+    if (found.empty())
+        return c.noAnswer("no suites in the table");
     if (c.json) {
         Json rows = Json::array();
         for (const auto& [suite, keywords] : found)
@@ -166,8 +168,6 @@ int listKeywords(Context& c) {
         c.print(rows);
         return kAnswered;
     }
-    if (found.empty())
-        return c.noAnswer("no suites in the table");
     Table table({"suite", "keywords"}, "lr");
     for (const auto& [suite, keywords] : found)
         table.add({suite, std::to_string(keywords.size())});

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The bash completion, as bash calls it: words typed so far -> candidates.
+#
+# usage: completion_test.sh COMPLETION_SCRIPT TOOL
+set -uo pipefail
+# shellcheck disable=SC1090
+source "$1"
+export KESINFO=$2
+failed=0
+
+# expect "WANTED CANDIDATES" WORD...: the last word is the one completed.
+expect() {
+    local want=$1
+    shift
+    COMP_WORDS=(kesinfo "$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _kesinfo
+    local got="${COMPREPLY[*]}"
+    if [ "$got" != "$want" ]; then
+        echo "FAIL: kesinfo $* -> '$got', expected '$want'"
+        failed=1
+    fi
+}
+
+expect "sensors sensor" sens
+expect "products product" --json prod
+expect "--category --categories" products --cat
+expect "MODIST MODISA" sensor MODIS
+expect "MODIST MODISA" product --sensor MODIS
+expect "Rrs_412 Rrs_443 Rrs_667" product --sensor MODISA Rrs_
+small_root=$KESDATAROOT
+export KESDATAROOT=/nonexistent
+expect "Rrs_412 Rrs_443 Rrs_667" --data-root "$small_root" product --sensor MODISA Rrs_
+expect "--list" doi --li
+expect "keywords" help keyw
+expect "" sensors ''
+exit $failed
