@@ -183,13 +183,14 @@ bool checkDataRoot(const std::string& option, std::ostream& err) {
 }
 
 int answerHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
+    // App::help() would describe the help subcommand itself, which was parsed.
     if (topic.empty() || topic == "help") {
-        out << app.help();
+        out << app.get_formatter()->make_help(&app, "kesinfo", CLI::AppFormatMode::Normal);
         return kAnswered;
     }
     for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
         if (sub->get_name() == topic) {
-            out << sub->help();
+            out << sub->help("kesinfo");
             return kAnswered;
         }
     }
