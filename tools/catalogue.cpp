@@ -2,12 +2,9 @@
 // category, by search, by the names a sensor supports) and the entry a full
 // product name denotes, explained, from the walk and the lookup.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -127,12 +124,17 @@ bool sensorBands(Context& c, int id, std::vector<int>* rounded, std::vector<floa
     int* iwave = nullptr;
     float* fwave = nullptr;
     int before = rdsensorinfo(id, 0, "iwave", &iwave);
-    if (c.libraryFault() || before < 0)
+    if (c.libraryFault())
         return false;
     int infrared = rdsensorinfo(id, 0, "NbandsIR", nullptr);
     int count = rdsensorinfo(id, 0, "fwave", &fwave);
-    if (c.libraryFault() || infrared < 0 || count < 0 || iwave == nullptr || fwave == nullptr)
+    if (c.libraryFault())
         return false;
+    if (before < 0 || infrared < 0 || count < 0 || iwave == nullptr || fwave == nullptr) {
+        // Not reached while the library keeps every failure as a fault.
+        c.err << "kesinfo: no band wavelengths for " << sensorId2SensorName(id) << '\n';
+        return false;
+    }
     rounded->assign(iwave, iwave + before + infrared);
     wavelengths->assign(fwave, fwave + before + infrared);
     return true;
