@@ -271,8 +271,12 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return kUsage;
 
     want_verbose = verbose ? 1 : 0;
-    // Faults come back to the tool, which reports them on standard error.
-    kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+    // Faults come back to the tool, which reports them on standard error;
+    // the caller of run() gets its own mode back.
+    struct ReturnMode {
+        int previous = kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+        ~ReturnMode() { kesinfoSetFaultMode(previous); }
+    } returnMode;
     Context c{out, err, json, quiet, dataRoot};
     return given->answer(c);
 }

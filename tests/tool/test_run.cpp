@@ -110,6 +110,19 @@ TEST(ToolRun, ProductsListTheWalk) {
     EXPECT_EQ(Json::parse(filtered.out).size(), inCategory);
 }
 
+// A kept characteristics fault is a fault (status 1), never "no product";
+// run() hands back the caller's fault mode.
+TEST(ToolRun, KeptFaultsAreFaults) {
+    ASSERT_EQ(kesinfoSetFaultMode(KESINFO_FAULT_EXIT), KESINFO_FAULT_EXIT);
+    Outcome o = runTool({"product", "Rrs_443", "--sensor", "SeaWiFS", "--json"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err.rfind("kesinfo: -E- sensor/rdsensorinfo.cpp line ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("seawifs/kelvo_sensor_info.dat for reading\n"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(kesinfoSetFaultMode(KESINFO_FAULT_EXIT), KESINFO_FAULT_EXIT);
+}
+
 TEST(ToolRun, StatusesAndDiagnostics) {
     struct Case {
         std::vector<std::string> args;
