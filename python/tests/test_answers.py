@@ -18,7 +18,18 @@ SAMPLE_SENSORS = ["SeaWiFS", "MODIST", "MODISA", "VIIRSN", "OLCIS3A", "OCI"]
 def test_sensors_equal_the_registry():
     status, expected = tool("sensors")
     assert status == 0
-    assert [dataclasses.asdict(s) for s in kesinfo.sensors()] == expected
+    registry = [
+        {
+            "id": row["id"],
+            "name": row["name"],
+            "instrument": row["instrument"],
+            "platform": row["platform"],
+            "sensor_dir": row["sensorDir"],
+            "subsensor_dir": row["subsensorDir"],
+        }
+        for row in expected
+    ]
+    assert [dataclasses.asdict(s) for s in kesinfo.sensors()] == registry
 
 
 @pytest.mark.parametrize(
@@ -55,17 +66,17 @@ def test_bands_equal_the_characteristics(name):
     status, expected = tool("sensor", name, "--all")
     assert status == 0
     bands = kesinfo.sensor(name).bands()
-    counts = expected["band_counts"]
+    counts = expected["bandCounts"]
     assert (bands.total, bands.nbands, bands.nbands_ir, bands.nbands_vis) == (
         counts["total"],
-        counts["before_infrared"],
+        counts["beforeInfrared"],
         counts["infrared"],
         counts["visible"],
     )
     rows = expected["bands"]
     assert len(bands) == len(rows)
     np.testing.assert_array_equal(bands.bindx, np.arange(bands.total))
-    np.testing.assert_array_equal(bands.iwave, [row["iwave"] for row in rows])
+    np.testing.assert_array_equal(bands.iwave, [row["roundedWavelength"] for row in rows])
     np.testing.assert_array_equal(bands.fwave, np.float32([row["wavelength"] for row in rows]))
     assert bands.iwave.dtype == np.int32 and bands.fwave.dtype == np.float32
     for constant in kesinfo.BAND_CONSTANTS:
@@ -88,8 +99,10 @@ def test_bands_are_copies():
 
 
 def _expected_product(record: dict) -> dict:
-    """The tool's record under the package's names."""
-    expected = {kesinfo.python_name(k): v for k, v in record.items() if k != "fullProductName"}
+    """The tool's record under the package's names, without what the tool
+    adds about the match (sensor, band, entry)."""
+    added = ("fullProductName", "sensor", "band", "entry")
+    expected = {kesinfo.python_name(k): v for k, v in record.items() if k not in added}
     expected["full_name"] = record["fullProductName"]
     return expected
 
@@ -148,14 +161,26 @@ def test_walk_equals_the_catalogue():
     walked = kesinfo.products()
     # The tool names a parameterised entry by its window; the library's full
     # name of a walked entry carries -1 there.
+    shown = (
+        "name",
+        "productName",
+        "algorithmName",
+        "paramDesignator",
+        "paramWaveMin",
+        "paramWaveMax",
+        "units",
+        "category",
+        "titleFormat",
+    )
+    expected = [{key: entry[key] for key in shown} for entry in expected]
     for entry in expected:
         if entry["paramDesignator"] != "none":
             entry["name"] = re.sub(r"<[^>]*>", "-1", entry["name"])
     summary = [
         {
             "name": p.full_name,
-            "product": p.product_name,
-            "algorithm": p.algorithm_name,
+            "productName": p.product_name,
+            "algorithmName": p.algorithm_name,
             "paramDesignator": p.param_designator,
             "paramWaveMin": p.param_wave_min,
             "paramWaveMax": p.param_wave_max,
