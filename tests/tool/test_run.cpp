@@ -2,6 +2,7 @@
 // library's own, statuses and diagnostics, and the streamed JSON array layout
 // against a whole array's dump.
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -27,6 +28,19 @@ struct Outcome {
     std::string err;
 };
 
+// Whether the subcommand's schema validates the JSON, as the data cases check it.
+bool validates(const std::string& subcommand, const std::string& json) {
+    std::string command = "'" KESINFO_TEST_PYTHON "' '" KESINFO_SOURCE_DIR
+                          "/tests/tool/validate_json.py' '" KESINFO_SOURCE_DIR "/docs/schema/" +
+                          subcommand + ".schema.json'";
+    FILE* validator = popen(command.c_str(), "w");
+    if (validator == nullptr)
+        return false;
+    std::fwrite(json.data(), 1, json.size(), validator);
+    return pclose(validator) == 0;
+}
+
+// Runs the tool on the small root; every JSON answer must validate.
 Outcome runTool(std::vector<std::string> args) {
     args.insert(args.begin(), {"kesinfo", "--data-root", kSmallRoot});
     std::vector<char*> argv;
@@ -35,6 +49,9 @@ Outcome runTool(std::vector<std::string> args) {
     argv.push_back(nullptr);
     std::ostringstream out, err;
     int status = kesinfo_tool::run(static_cast<int>(args.size()), argv.data(), out, err);
+    if (!out.str().empty() && std::find(args.begin(), args.end(), "--json") != args.end()) {
+        EXPECT_TRUE(validates(args[3], out.str())) << args[3] << ": " << out.str();
+    }
     return {status, out.str(), err.str()};
 }
 

@@ -1,0 +1,51 @@
+"""The schemas are strict enough to catch a renamed key: every JSON answer
+that a tool case expects validates against its subcommand's schema, and the
+same answer with one key renamed (at the top, or in the first element of a
+listing) does not.
+
+usage: schema_test.py CASES_DIR SCHEMA_DIR
+"""
+import json
+import pathlib
+import sys
+
+import jsonschema
+
+cases, schemas = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+failures = checked = 0
+
+
+def first_object(document):
+    if isinstance(document, list):
+        return document[0] if document and isinstance(document[0], dict) else None
+    return document
+
+
+for case in sorted(p for p in cases.glob("*/*") if (p / "cmd").is_file()):
+    args = (case / "cmd").read_bytes().decode("utf-8", "replace").splitlines()
+    stdout = case / "stdout"
+    if "--json" not in args or not stdout.is_file() or stdout.stat().st_size == 0:
+        continue
+    subcommand = next((a for a in args if (schemas / f"{a}.schema.json").is_file()), None)
+    if subcommand is None:
+        print(f"FAIL {case}: no schema")
+        failures += 1
+        continue
+    text = stdout.read_text(encoding="utf-8").replace("@DATA@", "/data")
+    text = text.replace("@FIXTURES@", "/fixtures")
+    document = json.loads(text)
+    validator = jsonschema.Draft7Validator(json.loads((schemas / f"{subcommand}.schema.json").read_text()))
+    checked += 1
+    if not validator.is_valid(document):
+        print(f"FAIL {case}: the expected answer does not validate")
+        failures += 1
+    target = first_object(document)
+    if target:
+        key = next(iter(target))
+        target[key + "_renamed"] = target.pop(key)
+        if validator.is_valid(document):
+            print(f"FAIL {case}: validates with {key!r} renamed")
+            failures += 1
+
+print(f"{checked} answers checked, {failures} failures")
+sys.exit(1 if failures or not checked else 0)
