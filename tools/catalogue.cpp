@@ -296,8 +296,20 @@ int listProducts(Context& c, const ListOptions& o) {
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row& r) { return !kept(entries[r.entry], r.name, o); }),
                rows.end());
-    if (rows.empty())
-        return c.noAnswer(nothingListed(o));
+    if (rows.empty()) {
+        std::vector<std::string> categories;
+        for (const Entry& e : entries)
+            if (std::find(categories.begin(), categories.end(), e.category) == categories.end())
+                categories.push_back(e.category);
+        bool unknownCategory =
+            !o.category.empty() &&
+            std::none_of(categories.begin(), categories.end(), [&](const std::string& known) {
+                return strcasecmp(known.c_str(), o.category.c_str()) == 0;
+            });
+        return c.noAnswer(
+            nothingListed(o) +
+            (unknownCategory ? didYouMean(nearestWords(o.category, categories), true) : ""));
+    }
 
     if (c.json) {
         JsonArrayWriter writer(c.jsonOut());

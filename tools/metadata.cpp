@@ -12,6 +12,7 @@
 
 #include "kesinfo.h"
 #include "subjects.h"
+#include "suggest.h"
 
 namespace kesinfo_tool {
 
@@ -123,13 +124,24 @@ std::vector<std::string> splitKeywords(const std::string& joined) {
     return keywords;
 }
 
+// The suite names the keyword table spells out, in its order.
+std::vector<std::string> suiteNames() {
+    pugi::xml_document document;
+    std::vector<std::string> names;
+    for (pugi::xml_node suite :
+         named(tableRoot(document, "/common/GCMDKeywords.xml", "GCMDKeywords"), "suite"))
+        names.push_back(suite.attribute("name").value());
+    return names;
+}
+
 int showKeywords(Context& c, const std::string& suite) {
     c.beforeLibrary();
     const char* joined = getGCMDKeywords(suite.c_str());
     if (c.libraryFault())
         return kFault;
     if (joined == nullptr)
-        return c.noAnswer("no keywords for suite \"" + suite + "\"");
+        return c.noAnswer("no keywords for suite \"" + suite + "\"" +
+                          didYouMean(nearestWords(suite, suiteNames(), 3), true));
     std::vector<std::string> keywords = splitKeywords(joined);
     if (c.json) {
         c.print(Json{{"suite", suite}, {"keywords", keywords}});
