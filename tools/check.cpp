@@ -106,7 +106,7 @@ std::string plural(int count, const char* word) {
 int checkRoot(Context& c, const CheckOptions& options) {
     std::string root = options.root;
     if (root.empty()) {
-        selectDataRoot(c.dataRoot, c.err);
+        selectDataRoot(c.dataRoot, c.quiet, c.err);
         const char* selected = std::getenv("KESDATAROOT");
         if (selected == nullptr || *selected == '\0')
             return kUsage;

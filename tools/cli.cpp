@@ -80,9 +80,9 @@ Run 'kesinfo help COMMAND' for the options of one subcommand.
 
 Exit status:
   0  answered
-  1  a fault in the data (the library's message on standard error), an answer
-     that could not be written; for check, errors found (with --strict,
-     warnings too)
+  1  a fault in the data (the library's message on standard error) or an
+     answer that could not be written; for check, errors found (with
+     --strict, warnings too)
   2  usage error
   3  no answer: nothing matches what was asked (message on standard error))";
 

@@ -33,6 +33,7 @@ small_root=$KESDATAROOT
 export KESDATAROOT=/nonexistent
 expect "Rrs_412 Rrs_443 Rrs_667" --data-root "$small_root" product --sensor MODISA Rrs_
 expect "--list" doi --li
+expect "--strict" check --st
 expect "keywords" help keyw
 expect "" sensors ''
 exit $failed
