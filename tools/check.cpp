@@ -155,7 +155,11 @@ void addCheckCommands(CLI::App& app, Commands& commands) {
     check->add_option("ROOT", options->root,
                       "Data root to check (default: the data root the tool would use)");
     check->add_flag("--strict", options->strict, "Fail on warnings too");
-    commands.add(check, [options](Context& c) { return checkRoot(c, *options); });
+    // A root given here is the one checked: a wrong KESDATAROOT is then no
+    // usage error.
+    commands.add(
+        check, [options](Context& c) { return checkRoot(c, *options); }, {},
+        [options] { return options->root.empty(); });
 }
 
 } // namespace kesinfo_tool

@@ -68,8 +68,8 @@ void Context::print(const Json& json) {
     jsonOut() << dumpJson(json) << '\n';
 }
 
-void Commands::add(CLI::App* subcommand, Answer answer, Check check) {
-    commands_.push_back({subcommand, std::move(answer), std::move(check)});
+void Commands::add(CLI::App* subcommand, Answer answer, Check check, UsesDataRoot usesDataRoot) {
+    commands_.push_back({subcommand, std::move(answer), std::move(check), std::move(usesDataRoot)});
 }
 
 namespace {
@@ -267,7 +267,8 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return answerHelp(app, *topic, out, err);
     if (given == nullptr)
         return kUsage; // not reached: CLI11 requires one subcommand
-    if (!checkDataRoot(dataRoot, err))
+    bool usesDataRoot = !given->usesDataRoot || given->usesDataRoot();
+    if (usesDataRoot && !checkDataRoot(dataRoot, err))
         return kUsage;
 
     want_verbose = verbose ? 1 : 0;

@@ -75,13 +75,17 @@ class Commands {
     // Runs after a successful parse when the subcommand was given; throws a
     // CLI::ParseError for a combination CLI11 cannot express.
     using Check = std::function<void()>;
+    // True when the answer reads the data root the tool chose (KESDATAROOT or
+    // --data-root), which is then checked before it runs; without it, always.
+    using UsesDataRoot = std::function<bool()>;
 
-    void add(CLI::App* subcommand, Answer answer, Check check = {});
+    void add(CLI::App* subcommand, Answer answer, Check check = {}, UsesDataRoot usesDataRoot = {});
 
     struct Command {
         CLI::App* subcommand;
         Answer answer;
         Check check;
+        UsesDataRoot usesDataRoot;
     };
     const std::vector<Command>& all() const { return commands_; }
 
