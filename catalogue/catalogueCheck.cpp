@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "boundary.h"
 #include "catalogueTables.h"
 #include "checkSupport.h"
 #include "descriptionTemplate.h"
@@ -278,8 +279,11 @@ void CatalogueCheck::checkUnits(pugi::xml_node units) {
     if (text == "dimensionless" || text == "number" || text == "1" || c_.units == nullptr)
         return;
     auto [known, isNew] = unitsChecked_.emplace(text, false);
-    if (isNew)
+    if (isNew) {
+        // The caller's function runs without the library-wide lock.
+        CallerCode caller;
         known->second = c_.units(text.c_str(), c_.unitsUser) != 0;
+    }
     if (!known->second)
         at(KESINFO_WARNING, units, "catalogue.unknown-units",
            "units " + quoted(text) + " cannot be parsed as units");

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "descriptionTemplate.h"
+#include "kesinfo_internal.h"
 #include "kesinfo_utilities.h"
 
 namespace {
@@ -168,7 +169,7 @@ namespace kesinfo {
 
 char* expandDescription(const char* templ, int value) {
     std::size_t capacity = std::strlen(templ) + kesinfo::kDescriptionRoom;
-    auto* block = static_cast<char*>(allocateMemory(capacity + 1, "description"));
+    auto* block = static_cast<char*>(kesinfo::allocateZeroed(capacity + 1, "description"));
     expandDescriptionInto(block, capacity, templ, value);
     return block;
 }

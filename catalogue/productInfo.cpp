@@ -12,6 +12,7 @@
 #include "boundary.h"
 #include "catalogueIndex.h"
 #include "catalogueTables.h"
+#include "dataFile.h"
 #include "descriptionTemplate.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
@@ -43,9 +44,11 @@ namespace steps = kesinfo::steps;
 namespace {
 
 // The catalogue state. Static storage with static initialisation: the document
-// is constructed empty when the library is loaded and destroyed at process
-// exit; nothing is read before the first catalogue call.
-pugi::xml_document rootNode;
+// is constructed empty when the library is loaded; nothing is read before the
+// first catalogue call. The document is never destroyed, not even at process
+// exit, so that a thread still in a call while another ends the process never
+// reads a destroyed object; it stays reachable through this reference.
+pugi::xml_document& rootNode = *new pugi::xml_document;
 pugi::xml_node productsNode;
 pugi::xml_node productNode;
 pugi::xml_node algorithmNode;
@@ -463,12 +466,8 @@ void endWalk() {
 // walk: the cursor may stand anywhere in an entry that could not be read.
 template <typename Result, typename Body> Result catalogueCall(Result noAnswer, Body&& body) {
     return kesinfo::atBoundary(noAnswer, [&] {
-        try {
-            return body();
-        } catch (...) {
-            endWalk();
-            throw;
-        }
+        kesinfo::OnFault endWalkOnFault(endWalk);
+        return body();
     });
 }
 
@@ -480,15 +479,34 @@ template <typename Body> void catalogueCall(Body&& body) {
 }
 
 // Loads all or nothing: a load that fails leaves the catalogue unloaded, so
-// that the next call tries again and reports the cause it then meets.
+// that the next call tries again and reports the cause it then meets; other
+// threads see it loaded only once it is.
 void loadCatalogueSteps();
 
+struct FreeBlock {
+    void operator()(productInfo_str* block) const { std::free(block); }
+};
+using ScratchBlock = std::unique_ptr<productInfo_str, FreeBlock>;
+
 void loadCatalogue() {
-    try {
+    // The scratch records come first: they are obtained from allocateMemory,
+    // which the program may have replaced and which therefore runs without the
+    // library-wide lock, so another thread may load the catalogue meanwhile.
+    ScratchBlock blocks[2];
+    for (ScratchBlock& block : blocks)
+        block.reset(static_cast<productInfo_str*>(
+            kesinfo::allocate(sizeof(productInfo_str), "productInfo")));
+    if (productInitialized)
+        return;
+    productInfo_str** scratch[] = {&productInfo, &algorithmInfo};
+    for (int i = 0; i < 2; ++i) {
+        *scratch[i] = blocks[i].release();
+        std::memset(*scratch[i], 0, sizeof(productInfo_str));
+        kesinfo::clearRecord(*scratch[i]);
+    }
+    {
+        kesinfo::OnFault forgetOnFault(forgetCatalogue);
         loadCatalogueSteps();
-    } catch (...) {
-        forgetCatalogue();
-        throw;
     }
     productInitialized = true;
 }
@@ -507,20 +525,14 @@ void loadCatalogueSteps() {
               __FILE__, __LINE__, std::strlen(dataRoot),
               sizeof productXMLFileName - std::strlen(catalogueTail) - 1);
     }
-    pugi::xml_parse_result result = rootNode.load_file(productXMLFileName);
-    if (!result)
+    kesinfo::XmlLoad load = kesinfo::loadXmlDataFile(rootNode, productXMLFileName);
+    if (!load.ok)
         fault("%s Line %d: could not open product XML file = %s\n    %s", __FILE__, __LINE__,
-              productXMLFileName, result.description());
+              productXMLFileName, load.description);
     productsNode = rootNode.child("products");
     if (!productsNode)
         fault("%s Line %d: could not find products tag in XML file = %s\n", __FILE__, __LINE__,
               productXMLFileName);
-    for (productInfo_str** scratch : {&productInfo, &algorithmInfo}) {
-        *scratch = static_cast<productInfo_str*>(
-            kesinfo::allocate(sizeof(productInfo_str), "productInfo"));
-        std::memset(*scratch, 0, sizeof(productInfo_str));
-        kesinfo::clearRecord(*scratch);
-    }
 }
 
 // True when `value` is one of the sensor's band wavelengths, infrared bands
@@ -894,16 +906,27 @@ int findProductInfo(const char* productName, int sensorId, productInfo_str* info
 
 // ---- The exported functions ------------------------------------------------------
 
+using kesinfo::refusedNull;
+
 void readParamDesignator(productInfo_str* info, pugi::xml_node node) {
-    catalogueCall([&] { steps::readParamDesignator(info, node); });
+    catalogueCall([&] {
+        if (!refusedNull(info, "readParamDesignator", "info"))
+            steps::readParamDesignator(info, node);
+    });
 }
 
 void readSingleRange(productInfo_str* info, pugi::xml_node node) {
-    catalogueCall([&] { steps::readSingleRange(info, node); });
+    catalogueCall([&] {
+        if (!refusedNull(info, "readSingleRange", "info"))
+            steps::readSingleRange(info, node);
+    });
 }
 
 void readRange(productInfo_str* info, pugi::xml_node node, int wave) {
-    catalogueCall([&] { steps::readRange(info, node, wave); });
+    catalogueCall([&] {
+        if (!refusedNull(info, "readRange", "info"))
+            steps::readRange(info, node, wave);
+    });
 }
 
 void readProductHeader() {
@@ -943,22 +966,40 @@ int findNextAlgorithmHeader() {
 }
 
 int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue) {
-    return catalogueCall(0,
-                         [&] { return steps::compareAlgorithmHeader(name, sensorId, paramValue); });
+    return catalogueCall(0, [&] {
+        if (refusedNull(name, "compareAlgorithmHeader", "name") ||
+            refusedNull(paramValue, "compareAlgorithmHeader", "paramValue"))
+            return 0;
+        return steps::compareAlgorithmHeader(name, sensorId, paramValue);
+    });
 }
 
 extern "C" {
 
 void getFirstProductInfo(productInfo_str* info) {
-    catalogueCall([&] { steps::getFirstProductInfo(info); });
+    // The record is needed once the catalogue is loaded: a load fault comes first.
+    catalogueCall([&] {
+        steps::initXmlFile();
+        if (!refusedNull(info, "getFirstProductInfo", "info"))
+            steps::getFirstProductInfo(info);
+    });
 }
 
 int getNextProductInfo(productInfo_str* info) {
-    return catalogueCall(0, [&] { return steps::getNextProductInfo(info); });
+    return catalogueCall(0, [&] {
+        if (refusedNull(info, "getNextProductInfo", "info"))
+            return 0;
+        return steps::getNextProductInfo(info);
+    });
 }
 
 int findProductInfo(const char* productName, int sensorId, productInfo_str* info) {
-    return catalogueCall(0, [&] { return steps::findProductInfo(productName, sensorId, info); });
+    return catalogueCall(0, [&] {
+        if (refusedNull(productName, "findProductInfo", "productName") ||
+            refusedNull(info, "findProductInfo", "info"))
+            return 0;
+        return steps::findProductInfo(productName, sensorId, info);
+    });
 }
 
 void kesinfoReload(void) {

@@ -13,6 +13,7 @@
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
+#include "threadResults.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void printRecord(const char* productNameFull, const productInfo_str* info) {
 // The name is composed in one 512-byte buffer. A name longer than 511 bytes is
 // cut at 511 bytes; a null prefix or suffix (a cleared record) counts as empty.
 char* composeNameFull(const productInfo_str* info) {
-    static char nameFull[512];
+    char(&nameFull)[512] = kesinfo::threadResults().productNameFull;
     std::size_t used = 0;
     nameFull[0] = '\0';
     appendCut(nameFull, sizeof nameFull, &used, info->prefix != nullptr ? info->prefix : "");
@@ -136,11 +137,14 @@ char* composeNameFull(const productInfo_str* info) {
 } // namespace
 
 using kesinfo::atBoundary;
+using kesinfo::refusedNull;
 
 extern "C" {
 
 void initProductInfo(productInfo_str* info) {
     atBoundary([&] {
+        if (refusedNull(info, "initProductInfo", "info"))
+            return;
         std::memset(info, 0, sizeof(*info));
         kesinfo::clearRecord(info);
     });
@@ -161,23 +165,42 @@ productInfo_str* allocateProductInfo(void) {
 }
 
 void freeProductInfo(productInfo_str* info) {
-    atBoundary([&] { kesinfo::freeRecord(info); });
+    // A null record is nothing to free, as for free().
+    atBoundary([&] {
+        if (info != nullptr)
+            kesinfo::freeRecord(info);
+    });
 }
 
 void clearProductInfo(productInfo_str* info) {
-    atBoundary([&] { kesinfo::clearRecord(info); });
+    atBoundary([&] {
+        if (!refusedNull(info, "clearProductInfo", "info"))
+            kesinfo::clearRecord(info);
+    });
 }
 
 void copyProductInfo(productInfo_str* dest, const productInfo_str* src) {
-    atBoundary([&] { kesinfo::copyRecord(dest, src); });
+    atBoundary([&] {
+        if (!refusedNull(dest, "copyProductInfo", "dest") &&
+            !refusedNull(src, "copyProductInfo", "src"))
+            kesinfo::copyRecord(dest, src);
+    });
 }
 
 void printProductInfo(const char* productNameFull, const productInfo_str* info) {
-    atBoundary([&] { printRecord(productNameFull, info); });
+    // A null name is printed as a null field is.
+    atBoundary([&] {
+        if (!refusedNull(info, "printProductInfo", "info"))
+            printRecord(productNameFull, info);
+    });
 }
 
 char* getProductNameFull(const productInfo_str* info) {
-    return atBoundary<char*>(nullptr, [&] { return composeNameFull(info); });
+    return atBoundary<char*>(nullptr, [&]() -> char* {
+        if (refusedNull(info, "getProductNameFull", "info"))
+            return nullptr;
+        return composeNameFull(info);
+    });
 }
 
 } // extern "C"
@@ -187,7 +210,9 @@ namespace kesinfo {
 char* reserveText(char** field, std::size_t length) {
     if (*field == nullptr || std::strlen(*field) < length) {
         // The new block first, so that a fault leaves the old text in place.
-        char* block = static_cast<char*>(allocate(length + 1, "productInfo string"));
+        // The library's own allocator: the caller's allocateMemory would run
+        // without the lock in the middle of a walk.
+        char* block = static_cast<char*>(allocateZeroed(length + 1, "productInfo string"));
         std::free(*field);
         *field = block;
     }
@@ -199,6 +224,9 @@ char* reserveText(char** field, std::size_t length) {
 
 void copyProductInfoHeader(productInfo_str* dest, const productInfo_str* src) {
     atBoundary([&] {
+        if (refusedNull(dest, "copyProductInfoHeader", "dest") ||
+            refusedNull(src, "copyProductInfoHeader", "src"))
+            return;
         replaceString(&dest->productName, src->productName);
         replaceString(&dest->paramDesignator, src->paramDesignator);
         dest->paramWaveMin = src->paramWaveMin;

@@ -82,25 +82,38 @@ class Names {
     std::vector<std::string> names_;
 };
 
-void walk(productInfo_str* record, Names& names) {
+// False when the catalogue does not load or has no first entry.
+bool walk(productInfo_str* record, Names& names) {
     getFirstProductInfo(record);
+    if (fuzz::faulted())
+        return false;
     printProductInfo(getProductNameFull(record), record);
     names.addEntry(record);
     while (!names.full() && getNextProductInfo(record) == 1)
         names.addEntry(record);
+    return true;
 }
 
-void lookUp(const std::string& name, productInfo_str* record) {
+// What a lookup left behind.
+enum class Cursor { atEntry, pastTheEnd, faulted };
+
+Cursor lookUp(const std::string& name, productInfo_str* record) {
     if (findProductInfo(name.c_str(), sensorId, record) != 1)
-        return;
+        return fuzz::faulted() ? Cursor::faulted : Cursor::pastTheEnd;
     checkFilled(record);
     if (name != "chl_ocx" &&
         std::strncmp(name.c_str(), record->prefix, std::strlen(record->prefix)))
         fuzz::violated("a lookup found an entry whose prefix does not begin the name");
     // A walk continues from the entry found.
-    if (getNextProductInfo(record) == 1)
-        checkFilled(record);
+    if (getNextProductInfo(record) != 1)
+        return fuzz::faulted() ? Cursor::faulted : Cursor::pastTheEnd;
+    checkFilled(record);
+    return Cursor::atEntry;
 }
+
+// A fault in an entry is met again by every lookup that reaches it; after a
+// few, the remaining names add nothing but the cost of their faults.
+constexpr int maxFaultedLookups = 3;
 
 } // namespace
 
@@ -112,16 +125,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::writeFile("common/product.xml", data, size);
-    kesinfo::resetCatalogueState();
     productInfo_str* record = allocateProductInfo();
     Names names;
-    fuzz::guarded([&] { walk(record, names); });
-    names.add("chl_ocx");
-    for (const std::string& name : names.all())
-        fuzz::guarded([&] { lookUp(name, record); });
-    // The cursor as the last lookup left it: at an entry, or past the last.
-    fuzz::guarded(checkProductNode);
-    fuzz::guarded(checkAlgorithmNode);
+    // A catalogue that does not load gives every later call the same fault.
+    if (walk(record, names)) {
+        names.add("chl_ocx");
+        Cursor cursor = Cursor::pastTheEnd;
+        int faults = 0;
+        for (const std::string& name : names.all())
+            if ((cursor = lookUp(name, record)) == Cursor::faulted && ++faults == maxFaultedLookups)
+                break;
+        // The cursor as the last lookup left it: at an entry, or past the last
+        // (also after a fault), where the walk has nothing more.
+        if (cursor == Cursor::atEntry) {
+            checkProductNode();
+            checkAlgorithmNode();
+            if (fuzz::faulted())
+                fuzz::violated("the cursor is not at an entry where a walk found one");
+        } else if (getNextProductInfo(record) != 0) {
+            fuzz::violated("a walk went on past the end or past a fault");
+        }
+    }
     freeProductInfo(record);
+    // Released after each input, so that each input frees what it allocated
+    // (the sensor's arrays, loaded by the first input, stay).
+    kesinfo::resetCatalogueState();
     return 0;
 }

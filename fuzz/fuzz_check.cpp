@@ -38,7 +38,7 @@ void inspect(const kesinfoFinding* f, void* user) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::initialise();
+    fuzz::initialise(fuzz::DataRoot::onFileSystem);
     return 0;
 }
 

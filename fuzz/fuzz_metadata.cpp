@@ -149,11 +149,18 @@ void lookUpDois(const pugi::xml_document& doc, bool parsed) {
         variant.version += ".2";
         queries.push_back(variant);
     }
+    // The library answers only from a table that parses and has its top
+    // element; otherwise every call meets a fault. A document that does not
+    // parse may still hold a partial tree, which is no table.
+    const bool table = parsed && doc.child("EID");
     for (const DoiQuery& q : queries) {
         const char* doi = getDOI(q.platform.c_str(), q.sensor.c_str(), q.level.c_str(),
                                  q.suite.c_str(), q.version.c_str());
+        if (fuzz::faulted() == table)
+            fuzz::violated("getDOI met a fault for a good table, or none for a bad one");
         std::string expected;
-        checkAnswer(doi, expectedDoi(doc, q, &expected), expected, "getDOI differs from the table");
+        checkAnswer(doi, table && expectedDoi(doc, q, &expected), expected,
+                    "getDOI differs from the table");
         last.update(doi);
     }
 }
@@ -166,10 +173,13 @@ void lookUpKeywords(const pugi::xml_document& doc, bool parsed) {
         suites.push_back(suite.attribute("name").value());
     suites.push_back("absent");
     static LastAnswer last;
+    const bool table = static_cast<bool>(root);
     for (const std::string& suite : suites) {
         const char* list = getGCMDKeywords(suite.c_str());
+        if (fuzz::faulted() == table)
+            fuzz::violated("getGCMDKeywords met a fault for a good table, or none for a bad one");
         std::string expected;
-        checkAnswer(list, expectedKeywords(doc, suite, &expected), expected,
+        checkAnswer(list, table && expectedKeywords(doc, suite, &expected), expected,
                     "getGCMDKeywords differs from the table");
         last.update(list);
     }
@@ -187,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile("common/GCMDKeywords.xml", data, size);
     pugi::xml_document doc;
     bool parsed = static_cast<bool>(doc.load_buffer(data, size));
-    fuzz::guarded([&] { lookUpDois(doc, parsed); });
-    fuzz::guarded([&] { lookUpKeywords(doc, parsed); });
+    lookUpDois(doc, parsed);
+    lookUpKeywords(doc, parsed);
     return 0;
 }

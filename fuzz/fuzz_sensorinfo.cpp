@@ -3,17 +3,17 @@
 // after a fresh start every name of the query table is asked for, and every
 // array handed out is read to the length its counts promise. Each line that
 // holds a "=" is also split by parseline into buffers exactly as long as the
-// line, as a caller of parseline may size them.
+// line, as a caller of parseline may size them (the first maxSplitLines lines
+// and pieces of an input: splitting all of a long input would take more time
+// than loading it, and the splitter's paths are covered by far fewer).
 //
 // Every load keeps its arrays for the life of the process (callers may hold
-// pointers into them), so a long run grows by one set of arrays per input:
-// - inputs that could ask for more than maxFuzzedBands bands are passed over,
-//   to keep that growth and the run time small (band counts up to the
-//   allocation limit are exercised by the hostile-input tests);
-// - libFuzzer's leak check after each input that allocated more than it
-//   freed, which is every input here, would scan the growing heap each time
-//   and slow the target tenfold. It is off by default for this target; the
-//   leak check at exit still fails the run on any block left unreachable.
+// pointers into them); the state reset after each input releases them, so a
+// run stays small and every input frees what it allocated (libFuzzer's leak
+// check then runs only for an input that leaks). Inputs that could ask for
+// more than maxFuzzedBands bands are passed over, to keep the run time small
+// (band counts up to the allocation limit are exercised by the hostile-input
+// tests).
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +48,7 @@ std::vector<const char*> arrayNames() {
 constexpr std::size_t pieceLength = 79;
 
 constexpr long maxFuzzedBands = 4096;
+constexpr int maxSplitLines = 48;
 
 bool isBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -76,13 +77,14 @@ void splitLine(const std::string& line) {
 void splitLines(const std::uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     std::size_t start = 0;
-    while (start < text.size()) {
+    int split = 0;
+    while (start < text.size() && (split += 1) <= maxSplitLines) {
         std::size_t newline = text.find('\n', start);
         std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
         std::string line = text.substr(start, end - start);
         splitLine(line.c_str()); // a NUL ends the line for the library as well
         for (std::size_t piece = 0; line.size() > pieceLength && piece < line.size();
-             piece += pieceLength)
+             piece += pieceLength, ++split)
             splitLine(line.substr(piece, pieceLength).c_str());
         start = end;
     }
@@ -156,8 +158,7 @@ void query() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    fuzz::addDefaultFlag(argc, argv, "-detect_leaks=0");
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::initialise();
     return 0;
 }
@@ -167,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mayAskForManyBands(data, size))
         return -1; // not kept in the corpus
     fuzz::writeFile(sensorFile, data, size);
-    kesinfo::resetSensorInfoState();
-    fuzz::guarded(query);
+    query();
+    kesinfo::releaseSensorInfoState();
     return 0;
 }

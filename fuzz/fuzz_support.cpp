@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <system_error>
-#include <vector>
+#include <unistd.h>
+#include <unordered_map>
 
+#include "dataFile.h"
+#include "kesinfo.h"
 #include "kesinfo_internal.h"
-
-namespace fs = std::filesystem;
 
 // Defaults of AddressSanitizer for every target, so that the replay tests and
 // scripts/fuzz behave alike: an allocation that cannot be had returns null, so
@@ -21,16 +24,33 @@ namespace fuzz {
 
 namespace {
 
-std::string root;
+// In memory: below a directory that does not exist, so that a path the
+// harness did not write is not found, as in an empty data root. On a file
+// system: a fresh directory in /dev/shm, which is memory too.
+std::string root = "/nonexistent/kesinfo-fuzz-root";
+bool onFileSystem = false;
+// Each file is a memfd of its own, rewritten in place; every write gives it a
+// modification time of its own (a count, not the clock, whose ticks are
+// coarser than an input), so that a file the library keeps while it is
+// unchanged is seen to change.
+std::unordered_map<std::string, int> files;
+long writes = 0;
 volatile unsigned char touchedSum; // keeps the reads of touch()
 
-[[noreturn]] void throwFault(int status) {
-    throw Fault{status};
+// A descriptor of its own for the library, read from the start; -1 for a
+// path the harness did not write.
+int memoryFile(const char* path) {
+    auto found = files.find(path);
+    if (found == files.end())
+        return -1;
+    int fd = dup(found->second);
+    if (fd >= 0)
+        lseek(fd, 0, SEEK_SET);
+    return fd;
 }
 
-void removeRoot() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+ssize_t discard(void*, const char*, size_t size) {
+    return static_cast<ssize_t>(size);
 }
 
 bool writeBytes(const std::string& path, const void* data, std::size_t size) {
@@ -41,43 +61,77 @@ bool writeBytes(const std::string& path, const void* data, std::size_t size) {
     return std::fclose(file) == 0 && ok;
 }
 
-} // namespace
-
-void initialise() {
-    kesinfo::setFaultHook(throwFault);
-    // The library's messages would dominate the run time; libFuzzer reports on
-    // standard error, which stays.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
-        violated("cannot redirect standard output");
-    std::string templ = (fs::temp_directory_path() / "kesinfo-fuzz-XXXXXX").string();
-    if (mkdtemp(templ.data()) == nullptr)
-        violated("cannot create the data root");
-    root = templ;
-    std::atexit(removeRoot);
-    setenv("KESDATAROOT", root.c_str(), 1);
-}
-
-void addDefaultFlag(int* argc, char*** argv, const char* flag) {
-    static std::vector<char*> arguments;
-    arguments.assign(*argv, *argv + *argc);
-    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), const_cast<char*>(flag));
-    arguments.push_back(nullptr);
-    *argc = static_cast<int>(arguments.size()) - 1;
-    *argv = arguments.data();
-}
-
-void writeFile(const std::string& relative, const std::uint8_t* data, std::size_t size) {
+// On the file system: written in place, directories created as needed.
+void writeOnFileSystem(const std::string& relative, const std::uint8_t* data, std::size_t size) {
     std::string path = root + "/" + relative;
     if (writeBytes(path, data, size))
         return;
     std::error_code ignored;
-    fs::create_directories(fs::path(path).parent_path(), ignored);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     if (!writeBytes(path, data, size))
         violated("cannot write to the data root");
 }
 
+void removeRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+} // namespace
+
+void initialise(DataRoot where) {
+    kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+    if (where == DataRoot::inMemory) {
+        kesinfo::setMemoryFileSource(memoryFile);
+    } else {
+        std::string templ =
+            std::filesystem::is_directory("/dev/shm")
+                ? std::string("/dev/shm/kesinfo-fuzz-XXXXXX")
+                : (std::filesystem::temp_directory_path() / "kesinfo-fuzz-XXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr)
+            violated("cannot create the data root");
+        root = templ;
+        onFileSystem = true;
+        std::atexit(removeRoot);
+    }
+    // The library's messages would dominate the run time, even written to
+    // /dev/null; libFuzzer reports on standard error, which stays.
+    std::FILE* sink = fopencookie(nullptr, "w", {nullptr, discard, nullptr, nullptr});
+    if (sink == nullptr)
+        violated("cannot open the discarding stream");
+    stdout = sink;
+    setenv("KESDATAROOT", root.c_str(), 1);
+}
+
+void writeFile(const std::string& relative, const std::uint8_t* data, std::size_t size) {
+    if (onFileSystem) {
+        writeOnFileSystem(relative, data, size);
+        return;
+    }
+    auto [entry, added] = files.emplace(root + "/" + relative, -1);
+    if (added)
+        entry->second = memfd_create("kesinfo-fuzz", MFD_CLOEXEC);
+    int fd = entry->second;
+    if (fd < 0 || ftruncate(fd, 0) != 0)
+        violated("cannot create a file of the data root");
+    for (std::size_t written = 0; written < size;) {
+        ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
+        if (n <= 0)
+            violated("cannot write to the data root");
+        written += static_cast<std::size_t>(n);
+    }
+    ++writes;
+    const timespec times[2] = {{0, UTIME_OMIT}, {writes / 1000000000, writes % 1000000000}};
+    if (futimens(fd, times) != 0)
+        violated("cannot date a file of the data root");
+}
+
 void writeFile(const std::string& relative, const std::string& content) {
     writeFile(relative, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+}
+
+bool faulted() {
+    return kesinfoLastFault() != nullptr;
 }
 
 void violated(const char* what) {

@@ -1,6 +1,8 @@
-// The harness that every fuzz target shares: a fault hook that turns the
-// library's "print and end the process" into an exception, a quiet standard
-// output, and one temporary data root that the inputs are written into.
+// The harness that every fuzz target shares: the library in return mode, so
+// that a fault is a returned "no answer" with a kept message instead of the
+// end of the process; a standard output that discards what it is given; and
+// a data root held in memory, each file a memfd that the library is handed
+// in place of opening the path, so that an input never goes to a disk.
 #ifndef KESINFO_FUZZ_SUPPORT_H
 #define KESINFO_FUZZ_SUPPORT_H
 
@@ -10,36 +12,21 @@
 
 namespace fuzz {
 
-// Thrown by the fault hook: the library reported a fault, which is one of the
-// outcomes its contract allows.
-struct Fault {
-    int status;
-};
+// Where the data root lives: in memory, handed to the library file by file
+// (the default), or as files in a fresh directory of /dev/shm, for code that
+// looks at the data root's directories itself (the data-root check).
+enum class DataRoot { inMemory, onFileSystem };
 
-// Sets the throwing fault hook, sends standard output to /dev/null, creates
-// the data root (removed at exit) and points KESDATAROOT at it. Called once,
-// from LLVMFuzzerInitialize.
-void initialise();
+// Sets return mode, makes standard output discard, installs the data root and
+// points KESDATAROOT at it. Called once, from LLVMFuzzerInitialize.
+void initialise(DataRoot where = DataRoot::inMemory);
 
-// Puts `flag` in front of the command line's own libFuzzer flags, which
-// therefore still override it. Called from LLVMFuzzerInitialize, which runs
-// before libFuzzer reads its flags.
-void addDefaultFlag(int* argc, char*** argv, const char* flag);
-
-// Writes `content` to `relative` below the data root, creating directories.
+// Sets the file `relative` below the data root to `content`.
 void writeFile(const std::string& relative, const std::string& content);
 void writeFile(const std::string& relative, const std::uint8_t* data, std::size_t size);
 
-// Runs `body`; a fault reported by the library ends it early. Returns false
-// when a fault ended it.
-template <class Body> bool guarded(Body&& body) {
-    try {
-        body();
-        return true;
-    } catch (const Fault&) {
-        return false;
-    }
-}
+// True when the library's last call from this thread met a fault.
+bool faulted();
 
 // Reports a broken property of the library's answer and aborts, so that
 // libFuzzer keeps the input as a crash.

@@ -14,7 +14,40 @@
  * A characteristics failure met inside a product lookup is kept too, and the
  * lookup goes on as in exit mode. Library-owned results of earlier calls stay
  * valid after a fault; a catalogue that failed to load is read again by the
- * next call; a walk that met a fault answers 0 until it is started again. */
+ * next call; a walk that met a fault answers 0 until it is started again.
+ *
+ * Null pointers are answered, never followed. Where a null has an answer of
+ * its own (the registry's names give -1 or null, rdsensorinfo without `out`
+ * takes a null name as "Nbands", freeProductInfo does nothing, as free() does,
+ * printProductInfo prints a null name as a null field), that answer stands in
+ * both modes. Every other entry point that is given a null where it needs a
+ * pointer returns its "no answer" value (the "Fault:" value below): silently
+ * in exit mode, and in return mode with a kept fault that names the argument
+ * ("-E- findProductInfo: info is a null pointer"). getDOI and getGCMDKeywords
+ * look at each argument only when their search reaches it, as ever, and
+ * getFirstProductInfo at its record once the catalogue is loaded.
+ *
+ * Threads. Every call from outside the library is atomic: one library-wide
+ * lock is taken for its whole length (the registry's conversions, which keep
+ * no state, take none), released before the process ends on a fault and while
+ * the program's own allocateMemory runs. A library-owned result is the calling
+ * thread's: the buffer of getProductNameFull and the answers of getDOI and
+ * getGCMDKeywords stay valid until the same thread's next call that rewrites
+ * them, also after the thread has ended (they are never released). The
+ * process-wide state is never destroyed, not even at exit, so a thread still
+ * in a call while another ends the process reads no destroyed object. What
+ * stays shared by every thread:
+ * - the one catalogue walk: getFirstProductInfo, getNextProductInfo and
+ *   findProductInfo move the same cursor, so a walk interleaved with other
+ *   threads' walks or lookups continues from wherever they left it;
+ * - the one loaded sensor: the pointers that rdsensorinfo stores for
+ *   "Nbands", "NbandsIR" and "NbandsVIS" point at the counts of whichever
+ *   sensor a thread asked for last (the band arrays are each load's own and
+ *   stay valid);
+ * - want_verbose, which the program sets and the lookup saves, clears and
+ *   restores around its characteristics queries; set it while no other
+ *   thread is in a call.
+ * The fault mode is the process's; the kept fault is per thread. */
 #ifndef KESINFO_H
 #define KESINFO_H
 
@@ -91,16 +124,19 @@ typedef struct productInfo_str {
 KESINFO_API void initProductInfo(productInfo_str* info);
 /* New cleared record on the heap; release with freeProductInfo. Fault: null. */
 KESINFO_API productInfo_str* allocateProductInfo(void);
-/* Releases the record's strings and the record itself. No fault. */
+/* Releases the record's strings and the record itself; nothing for null.
+ * No fault. */
 KESINFO_API void freeProductInfo(productInfo_str* info);
 /* Releases the record's strings and gives every field its cleared value.
  * Fault: returns. */
 KESINFO_API void clearProductInfo(productInfo_str* info);
 /* Makes `dest` a deep copy of `src`. Fault: returns. */
 KESINFO_API void copyProductInfo(productInfo_str* dest, const productInfo_str* src);
-/* Prints the record as 28 "key=value" lines on standard output. No fault. */
+/* Prints the record as 28 "key=value" lines on standard output. Fault (a
+ * null record): returns. */
 KESINFO_API void printProductInfo(const char* productNameFull, const productInfo_str* info);
-/* The record's full product name, in a buffer shared by all calls. No fault. */
+/* The record's full product name, in a buffer of the calling thread that its
+ * next call rewrites. Fault (a null record): null. */
 KESINFO_API char* getProductNameFull(const productInfo_str* info);
 
 /* ---- Catalogue walk and lookup ----------------------------------------- */
@@ -171,17 +207,19 @@ KESINFO_API const char* instrumentPlatform2SensorName(const char* instrument, co
 KESINFO_API int rdsensorinfo(int sensorId, int flags, const char* name, void* out);
 /* Splits one "key = value" line (holding an "=") into zero-filled buffers as
  * long as the line: the key without surrounding white space, the value's
- * first word. No fault. */
+ * first word. Fault (a null argument): returns. */
 KESINFO_API void parseline(const char* line, char* key, char* value);
 
 /* ---- Metadata ------------------------------------------------------------ */
 
-/* DOI of a data set, or null when the table lacks it. Fault: null; the DOI
- * of the call before stays valid. */
+/* DOI of a data set, or null when the table lacks it. The DOI stays valid
+ * until this thread's next call that finds one. Fault: null; the DOI of the
+ * call before stays valid. */
 KESINFO_API const char* getDOI(const char* platform, const char* sensor, const char* level,
                                const char* suite, const char* version);
-/* The suite's science keywords joined with "; ", or null. Fault: null; the
- * list of the call before stays valid. */
+/* The suite's science keywords joined with "; ", or null. The list stays
+ * valid until this thread's next call that finds one. Fault: null; the list
+ * of the call before stays valid. */
 KESINFO_API const char* getGCMDKeywords(const char* suite);
 
 #ifdef __cplusplus

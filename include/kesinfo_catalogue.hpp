@@ -1,7 +1,8 @@
 // Internal steps of the product catalogue, exported with C++ linkage for
 // programs that drive the catalogue cursor themselves. In return mode a fault
 // returns (0 from the functions that return an int) with the message kept,
-// and ends the walk.
+// and ends the walk. A null record, name or parameter pointer is answered as
+// kesinfo.h says: nothing done, 0 returned.
 #ifndef KESINFO_CATALOGUE_HPP
 #define KESINFO_CATALOGUE_HPP
 

@@ -21,7 +21,9 @@ KESINFO_API extern int want_verbose;
  * uses that one. */
 KESINFO_API void* allocateMemory(size_t size, const char* what);
 
-/* Removes leading and trailing white space from `str` in place; returns `str`. */
+/* Removes leading and trailing white space from `str` in place; returns `str`.
+ * A null `str` gives null (kept as a fault in return mode), as it does for
+ * trimBlanksDup; isValidInt gives 0 for it. */
 KESINFO_API char* trimBlanks(char* str);
 
 /* New copy of `str` without leading and trailing white space, released with free().

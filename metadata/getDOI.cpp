@@ -9,6 +9,7 @@
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "metadataFile.h"
+#include "threadResults.h"
 
 namespace {
 
@@ -67,10 +68,6 @@ constexpr int levelStep = 2;
 
 const char* lookUpDOI(const char* platform, const char* sensor, const char* level,
                       const char* suite, const char* version) {
-    // Created on the first call (safely, should first calls race) and released
-    // at process exit; only a call that finds a DOI rewrites it.
-    static std::string doiStr;
-
     pugi::xml_node node = kesinfo::loadMetadataTable(kesinfo::doiTable(), "/common/doi.xml", "EID");
     const char* prefix = node.attribute("name").value();
 
@@ -78,9 +75,10 @@ const char* lookUpDOI(const char* platform, const char* sensor, const char* leve
     std::string keys[coordinateCount];
     pugi::xml_node levelNode;
     for (int step = 0; step < coordinateCount; ++step) {
-        // An argument is read only once the walk reaches its step. A null one
-        // is outside the contract and stands for a name the table lacks.
-        if (arguments[step] == nullptr)
+        // An argument is read only once the walk reaches its step; a null one
+        // is answered there with no DOI. Each argument is named after the
+        // element its step looks for.
+        if (kesinfo::refusedNull(arguments[step], "getDOI", coordinates[step].element))
             return nullptr;
         keys[step] = coordinates[step].key(arguments[step]);
         node = kesinfo::findNamedChild(node, coordinates[step].element, keys[step].c_str());
@@ -100,6 +98,9 @@ const char* lookUpDOI(const char* platform, const char* sensor, const char* leve
             doi.append("/").append(key);
     }
     // Built aside first, so that a failure on the way leaves the previous DOI.
+    // The result is the calling thread's, created at its first call and kept
+    // for the life of the process; only a call that finds a DOI rewrites it.
+    std::string& doiStr = kesinfo::threadResults().doi;
     doiStr = std::move(doi);
     return doiStr.c_str();
 }

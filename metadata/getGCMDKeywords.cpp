@@ -7,18 +7,17 @@
 #include "boundary.h"
 #include "kesinfo.h"
 #include "metadataFile.h"
+#include "threadResults.h"
 
 namespace {
 
 const char* lookUpKeywords(const char* suite) {
-    // Created on the first call (safely, should first calls race) and released
-    // at process exit; only a call that finds a list rebuilds it.
-    static std::string keyStr;
-
     pugi::xml_node top = kesinfo::loadMetadataTable(kesinfo::keywordTable(),
                                                     "/common/GCMDKeywords.xml", "GCMDKeywords");
-    // A null suite is outside the contract and matches no suite. When no suite
-    // matches, the empty handle has no keyword child either.
+    // A null suite is answered with no list, once the table is loaded. When no
+    // suite matches, the empty handle has no keyword child either.
+    if (kesinfo::refusedNull(suite, "getGCMDKeywords", "suite"))
+        return nullptr;
     pugi::xml_node keyword = kesinfo::findNamedChild(top, "suite", suite).child("keyword");
     if (!keyword)
         return nullptr;
@@ -28,6 +27,9 @@ const char* lookUpKeywords(const char* suite) {
     while ((keyword = keyword.next_sibling("keyword")))
         list.append("; ").append(keyword.text().get());
     // Built aside first, so that a failure on the way leaves the previous list.
+    // The result is the calling thread's, created at its first call and kept
+    // for the life of the process; only a call that finds a list rebuilds it.
+    std::string& keyStr = kesinfo::threadResults().keywords;
     keyStr = std::move(list);
     return keyStr.c_str();
 }

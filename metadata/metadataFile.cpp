@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "dataFile.h"
 #include "kesinfo_internal.h"
 
 namespace kesinfo {
@@ -26,13 +27,15 @@ struct OpenFile {
 
 } // namespace
 
+// Never destroyed, as all process-wide state: a thread still in a call while
+// another ends the process reads no destroyed table.
 KeptTable& doiTable() {
-    static KeptTable table;
+    static KeptTable& table = *new KeptTable;
     return table;
 }
 
 KeptTable& keywordTable() {
-    static KeptTable table;
+    static KeptTable& table = *new KeptTable;
     return table;
 }
 
@@ -51,20 +54,21 @@ pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* 
     // The root is used unchanged: an empty one leaves the bare tail, one that
     // ends in "/" gives two slashes in a row.
     std::string path = std::string(root) + tail;
-    OpenFile file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const char* reason = nullptr;
+    OpenFile file{openRegularFile(path.c_str(), &reason)};
     FileIdentity identity{};
     bool identified = identifyFile(file.fd, &identity);
     if (identified && kept.document && kept.path == path && isUnchanged(kept.identity, identity))
         return kept.top;
 
-    // Read by its path as ever, so that every failure reports as before; the
-    // identity taken before the read can only make a later call read again.
+    // Read from the descriptor the identity was taken from; the identity taken
+    // before the read can only make a later call read again.
     kept.document.reset();
     auto document = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result result = document->load_file(path.c_str());
-    if (!result)
+    XmlLoad load = loadXmlOpened(*document, file.fd, reason);
+    if (!load.ok)
         fault("-E- %s Line %d: Can not load %s.  %s\n", __FILE__, __LINE__, path.c_str(),
-              result.description());
+              load.description);
     pugi::xml_node top = document->child(topName);
     if (!top)
         fault("-E- %s Line %d: could not find %s tag in XML file = %s\n", __FILE__, __LINE__,

@@ -31,6 +31,7 @@
 
 #include "bandConstants.h"
 #include "boundary.h"
+#include "dataFile.h"
 #include "fileIdentity.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
@@ -173,10 +174,11 @@ struct NameHash {
 
 const PerBandKey* findPerBandKey(std::string_view name) {
     using ByName = std::unordered_map<std::string_view, const PerBandKey*, NameHash>;
-    static const ByName byName = [] {
-        ByName map;
+    // Never destroyed, as all process-wide state (see rdsensorinfo).
+    static const ByName& byName = *[] {
+        ByName* map = new ByName;
         for (const PerBandKey& key : perBandKeys)
-            map.emplace(key.key, &key);
+            map->emplace(key.key, &key);
         return map;
     }();
     auto found = byName.find(name);
@@ -392,21 +394,28 @@ void reportUnopened(const char* path, int line) {
                     __FILE__, line, path);
 }
 
+// A descriptor for the regular file `path`, or -1.
+int openRegular(const char* path) {
+    const char* reason = nullptr;
+    return kesinfo::openRegularFile(path, &reason);
+}
+
 // Opens the file in the subsensor directory, else in the sensor directory;
-// -1 when neither opens or a path does not fit, after the message. `path`
+// -1 when neither opens or a path does not fit, after the message. Anything
+// but a regular file counts as a file that does not open. `path`
 // holds the last path tried.
 int openCharacteristics(int sensorId, const char* sensorDirectory, char* path) {
     const char* subsensor = kesinfo::subsensorDirOf(kesinfo::subsensorIdOf(sensorId));
     if (subsensor != nullptr) {
         if (!composePath(path, "%s%s/%s", sensorDirectory, subsensor, kFileName))
             return -1;
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        int fd = openRegular(path);
         if (fd >= 0)
             return fd;
     }
     if (!composePath(path, "%s%s%s", sensorDirectory, kFileName, ""))
         return -1;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = openRegular(path);
     if (fd >= 0)
         return fd;
     reportUnopened(path, __LINE__);
@@ -425,8 +434,9 @@ struct KeptLoad {
 
 // The kept loads, one per path read. Their arrays are the ones chained in the
 // state, so keeping them costs nothing beyond these few records.
+// Never destroyed, as all process-wide state.
 std::vector<KeptLoad>& keptLoads() {
-    static std::vector<KeptLoad> loads;
+    static std::vector<KeptLoad>& loads = *new std::vector<KeptLoad>;
     return loads;
 }
 
@@ -638,6 +648,17 @@ int recordedSensor() {
     return sensorInfoState().sensorID_s;
 }
 
+void releaseSensorInfoState() {
+    SensorInfoState& state = sensorInfoState();
+    for (LoadBlock* block = state.loads; block != nullptr;) {
+        LoadBlock* previous = block->previous;
+        std::free(block);
+        block = previous;
+    }
+    state = SensorInfoState{};
+    keptLoads().clear(); // they hand out the arrays just released
+}
+
 int sensorInfoQuery(int sensorId, int flags, const char* name, void* out) {
     SensorInfoState& state = sensorInfoState();
     // An id outside the table has no directory to compose a path from; the
@@ -677,12 +698,20 @@ int sensorInfoQuery(int sensorId, int flags, const char* name, void* out) {
 extern "C" {
 
 int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
-    return kesinfo::atBoundary(
-        -1, [&] { return kesinfo::sensorInfoQuery(sensorId, flags, name, out); });
+    return kesinfo::atBoundary(-1, [&] {
+        // Without `out` a null name asks for Nbands; with it, it names nothing.
+        if (out != nullptr && kesinfo::refusedNull(name, "rdsensorinfo", "name"))
+            return -1;
+        return kesinfo::sensorInfoQuery(sensorId, flags, name, out);
+    });
 }
 
 void parseline(const char* line, char* key, char* value) {
     kesinfo::atBoundary([&] {
+        if (kesinfo::refusedNull(line, "parseline", "line") ||
+            kesinfo::refusedNull(key, "parseline", "key") ||
+            kesinfo::refusedNull(value, "parseline", "value"))
+            return;
         kesinfo::LineParts parts = kesinfo::splitLine(line);
         // A line without "=" gives empty views with no data at all: nothing to copy.
         if (!parts.key.empty())

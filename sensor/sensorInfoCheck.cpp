@@ -447,7 +447,7 @@ std::vector<int> FileCheck::run(const std::string& text) {
     return wavelengths;
 }
 
-// Whether a candidate file is there, for the loader's fopen.
+// Whether a candidate file is there, for the loader, which opens regular files only.
 enum class Candidate { absent, regular, other, unreadable };
 
 Candidate probe(const std::string& path) {
@@ -474,8 +474,9 @@ void checkTree(CheckContext& context, const std::string& tree) {
             Candidate found = probe(context.root + "/" + relative);
             if (found == Candidate::absent)
                 continue;
-            if (found == Candidate::unreadable) {
-                // fopen fails, and the loader goes on to the next candidate.
+            if (found == Candidate::unreadable || found == Candidate::other) {
+                // The loader cannot open it, or opens only regular files, and
+                // goes on to the next candidate.
                 bad[relative] = found;
                 continue;
             }
@@ -488,8 +489,7 @@ void checkTree(CheckContext& context, const std::string& tree) {
     for (const auto& [relative, status] : bad) {
         if (status == Candidate::other)
             context.findings.error(relative, {}, "sensor.not-regular-file",
-                                   "not a regular file; the loader would open it in place of a "
-                                   "characteristics file");
+                                   "not a regular file; the loader passes over it");
         else
             context.findings.error(relative, {}, "sensor.unreadable-file",
                                    "cannot be read; the loader passes over it");

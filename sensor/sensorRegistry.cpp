@@ -128,44 +128,48 @@ int idOfInstrumentPlatform(const char* instrument, const char* platform) {
 
 } // namespace
 
-using kesinfo::atBoundary;
+using kesinfo::atStatelessBoundary;
 
 extern "C" {
 
 const char* sensorId2SensorName(int sensorId) {
-    return atBoundary<const char*>(nullptr, [&] { return kesinfo::sensorNameOf(sensorId); });
+    return atStatelessBoundary<const char*>(nullptr,
+                                            [&] { return kesinfo::sensorNameOf(sensorId); });
 }
 
 const char* sensorId2InstrumentName(int sensorId) {
-    return atBoundary<const char*>(nullptr, [&] { return sensorColumn(instrumentName, sensorId); });
+    return atStatelessBoundary<const char*>(nullptr,
+                                            [&] { return sensorColumn(instrumentName, sensorId); });
 }
 
 const char* sensorId2PlatformName(int sensorId) {
-    return atBoundary<const char*>(nullptr, [&] { return sensorColumn(platformName, sensorId); });
+    return atStatelessBoundary<const char*>(nullptr,
+                                            [&] { return sensorColumn(platformName, sensorId); });
 }
 
 const char* sensorId2SensorDir(int sensorId) {
-    return atBoundary<const char*>(nullptr, [&] { return kesinfo::sensorDirOf(sensorId); });
+    return atStatelessBoundary<const char*>(nullptr,
+                                            [&] { return kesinfo::sensorDirOf(sensorId); });
 }
 
 int sensorId2SubsensorId(int sensorId) {
-    return atBoundary(-1, [&] { return kesinfo::subsensorIdOf(sensorId); });
+    return atStatelessBoundary(-1, [&] { return kesinfo::subsensorIdOf(sensorId); });
 }
 
 const char* subsensorId2SubsensorDir(int id) {
-    return atBoundary<const char*>(nullptr, [&] { return kesinfo::subsensorDirOf(id); });
+    return atStatelessBoundary<const char*>(nullptr, [&] { return kesinfo::subsensorDirOf(id); });
 }
 
 int sensorName2SensorId(const char* name) {
-    return atBoundary(-1, [&] { return idOfName(name); });
+    return atStatelessBoundary(-1, [&] { return idOfName(name); });
 }
 
 int instrumentPlatform2SensorId(const char* instrument, const char* platform) {
-    return atBoundary(-1, [&] { return idOfInstrumentPlatform(instrument, platform); });
+    return atStatelessBoundary(-1, [&] { return idOfInstrumentPlatform(instrument, platform); });
 }
 
 const char* instrumentPlatform2SensorName(const char* instrument, const char* platform) {
-    return atBoundary<const char*>(nullptr, [&] {
+    return atStatelessBoundary<const char*>(nullptr, [&] {
         return kesinfo::sensorNameOf(idOfInstrumentPlatform(instrument, platform));
     });
 }

@@ -41,10 +41,15 @@ void keepFault(Stream stream, const char* text);
 // message waits for kesinfoLastFault).
 void settleFault();
 
-// A call through the boundary, from entry to exit.
+// A call through the boundary, from entry to exit. A call from outside takes
+// the library-wide lock for its whole length (calls the library makes to
+// itself find it taken by their thread and do not take it again), so that
+// every call from outside is atomic; it is released before a fault is settled,
+// and so before exit(1). The stateless entry points (the sensor registry's
+// conversions) take no lock.
 class Entry {
   public:
-    Entry();
+    explicit Entry(bool locks = true);
     ~Entry() { leave(); }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
@@ -57,7 +62,50 @@ class Entry {
   private:
     bool outermost_;
     bool inside_ = true;
+    bool locked_ = false;
 };
+
+// Runs the caller's own code from inside a call: the library-wide lock is
+// released (when this thread holds it) and the thread counts as outside the
+// library for as long as this object lives, so that the caller's code may
+// take locks of its own or call into the library again without a deadlock.
+// Used around the caller's replaceable allocateMemory; the library's state
+// must be consistent wherever it is used.
+class CallerCode {
+  public:
+    CallerCode();
+    ~CallerCode();
+    CallerCode(const CallerCode&) = delete;
+    CallerCode& operator=(const CallerCode&) = delete;
+
+  private:
+    int depth_;
+    bool relock_;
+};
+
+// Runs `undo` when the scope is left by an exception (a fault on its way to
+// the boundary), without catching it: a catch and rethrow would unwind the
+// stack a second time, which makes each fault cost twice. `undo` must not
+// throw.
+template <typename Undo> class OnFault {
+  public:
+    explicit OnFault(Undo undo) : undo_(std::move(undo)), pending_(std::uncaught_exceptions()) {}
+    ~OnFault() {
+        if (std::uncaught_exceptions() > pending_)
+            undo_();
+    }
+    OnFault(const OnFault&) = delete;
+    OnFault& operator=(const OnFault&) = delete;
+
+  private:
+    Undo undo_;
+    int pending_;
+};
+
+// True when `pointer` is null. The entry point `function` then returns its
+// no-answer value without following it: silently in exit mode, and in return
+// mode with a kept fault that names `argument`.
+bool refusedNull(const void* pointer, const char* function, const char* argument);
 
 // Keeps the message for what a body threw that was not a fault.
 void keepOutOfMemory();
@@ -65,8 +113,9 @@ void keepUnexpected(const char* what);
 
 // Runs `body` as one call of an exported function; `noAnswer` is what the call
 // returns when it meets a fault in return mode.
-template <typename Result, typename Body> Result atBoundary(Result noAnswer, Body&& body) {
-    Entry entry;
+template <typename Result, typename Body>
+Result atBoundary(Result noAnswer, Body&& body, bool locks = true) {
+    Entry entry(locks);
     if (!entry.outermost())
         return std::forward<Body>(body)();
     try {
@@ -84,6 +133,11 @@ template <typename Result, typename Body> Result atBoundary(Result noAnswer, Bod
     entry.leave();
     settleFault();
     return noAnswer;
+}
+
+// The same for an entry point that keeps no state and takes no lock.
+template <typename Result, typename Body> Result atStatelessBoundary(Result noAnswer, Body&& body) {
+    return atBoundary(noAnswer, std::forward<Body>(body), false);
 }
 
 // The same for a function without a result.

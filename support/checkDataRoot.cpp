@@ -35,6 +35,9 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
             if (fn != nullptr) {
                 kesinfoFinding out{f.file.c_str(), f.line,         f.column,
                                    f.severity,     f.code.c_str(), f.message.c_str()};
+                // The caller's function runs without the library-wide lock,
+                // and may call the library.
+                kesinfo::CallerCode caller;
                 fn(&out, user);
             }
         }
@@ -51,12 +54,20 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
 extern "C" {
 
 int kesinfoCheckDataRoot(const char* root, kesinfoFindingFn fn, void* user) {
-    return kesinfo::atBoundary(-1, [&] { return checkRoot(root, nullptr, nullptr, fn, user); });
+    return kesinfo::atBoundary(-1, [&] {
+        if (kesinfo::refusedNull(root, "kesinfoCheckDataRoot", "root"))
+            return -1;
+        return checkRoot(root, nullptr, nullptr, fn, user);
+    });
 }
 
 int kesinfoCheckDataRootWithUnits(const char* root, kesinfoUnitsFn units, void* unitsUser,
                                   kesinfoFindingFn fn, void* user) {
-    return kesinfo::atBoundary(-1, [&] { return checkRoot(root, units, unitsUser, fn, user); });
+    return kesinfo::atBoundary(-1, [&] {
+        if (kesinfo::refusedNull(root, "kesinfoCheckDataRootWithUnits", "root"))
+            return -1;
+        return checkRoot(root, units, unitsUser, fn, user);
+    });
 }
 
 } // extern "C"

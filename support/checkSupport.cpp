@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "dataFile.h"
 #include "kesinfo_internal.h"
 
 namespace kesinfo {
@@ -58,15 +59,13 @@ FileStatus readDataFile(const std::string& root, const std::string& relative, st
         return errno == ENOENT || errno == ENOTDIR ? FileStatus::missing : FileStatus::unreadable;
     if (!S_ISREG(info.st_mode))
         return FileStatus::notRegular;
-    // O_NONBLOCK: should the name have been replaced by a FIFO since the test,
-    // the open does not wait for a writer; the second test then refuses it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Opened as the library opens its data files: should the name have been
+    // replaced by a FIFO since the test, the open does not wait for a writer,
+    // and the file is refused.
+    const char* reason = nullptr;
+    int fd = openRegularFile(path.c_str(), &reason);
     if (fd < 0)
-        return FileStatus::unreadable;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return S_ISREG(info.st_mode) ? FileStatus::unreadable : FileStatus::notRegular;
-    }
+        return reason != nullptr ? FileStatus::notRegular : FileStatus::unreadable;
     text->clear();
     text->reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
@@ -99,7 +98,7 @@ void reportFileStatus(Findings& findings, const std::string& relative, FileStatu
         return;
     case FileStatus::notRegular:
         findings.error(relative, {}, prefix + ".not-regular-file",
-                       "not a regular file; the library would try to read it as one");
+                       "not a regular file; the library does not read it, as if it were missing");
         return;
     case FileStatus::unreadable:
         findings.error(relative, {}, prefix + ".unreadable-file",

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "boundary.h"
 #include "kesinfo.h"
@@ -77,6 +78,14 @@ class KeptFault {
 
 thread_local KeptFault kept;
 thread_local int depth = 0;
+thread_local bool holdingLock = false;
+
+// Never destroyed, so that a thread still in a call while another ends the
+// process never meets a destroyed lock.
+std::mutex& libraryLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
 
 // Formats into a block of the message's own length, so that a long message is
 // kept and printed whole; when that block cannot be had, into a fixed buffer.
@@ -121,6 +130,17 @@ void keepFault(Stream stream, const char* text) {
     kept.keep(stream, text);
 }
 
+bool refusedNull(const void* pointer, const char* function, const char* argument) {
+    if (pointer != nullptr)
+        return false;
+    if (faultMode() == KESINFO_FAULT_RETURN) {
+        char text[256];
+        formatTo(text, sizeof text, "-E- %s: %s is a null pointer\n", function, argument);
+        kept.keep(Stream::out, text);
+    }
+    return true;
+}
+
 void keepOutOfMemory() {
     kept.keep(Stream::out, "-E- out of memory\n");
 }
@@ -131,17 +151,44 @@ void keepUnexpected(const char* what) {
     kept.keep(Stream::out, text);
 }
 
-Entry::Entry() : outermost_(depth == 0) {
+Entry::Entry(bool locks) : outermost_(depth == 0) {
     ++depth;
-    if (outermost_)
+    if (outermost_) {
+        if (locks) {
+            libraryLock().lock();
+            holdingLock = true;
+            locked_ = true;
+        }
         kept.clear();
+    }
 }
 
 void Entry::leave() {
     if (inside_) {
         inside_ = false;
         --depth;
+        if (locked_) {
+            locked_ = false;
+            holdingLock = false;
+            libraryLock().unlock();
+        }
     }
+}
+
+CallerCode::CallerCode() : depth_(depth), relock_(holdingLock) {
+    depth = 0;
+    if (relock_) {
+        holdingLock = false;
+        libraryLock().unlock();
+    }
+}
+
+CallerCode::~CallerCode() {
+    if (relock_) {
+        libraryLock().lock();
+        holdingLock = true;
+    }
+    depth = depth_;
 }
 
 void settleFault() {
@@ -193,9 +240,22 @@ char* duplicate(const char* text) {
 }
 
 void* allocate(std::size_t size, const char* what) {
-    void* block = allocateMemory(size, what);
+    void* block;
+    {
+        // The program may have replaced allocateMemory with its own.
+        CallerCode caller;
+        block = allocateMemory(size, what);
+    }
     // A replacement allocator must never return null; one that does is
     // reported as the library's own would report the exhaustion.
+    if (block == nullptr)
+        fault("-E- could not allocate %zu bytes for %s\n", size, what);
+    return block;
+}
+
+void* allocateZeroed(std::size_t size, const char* what) {
+    std::size_t bytes = size == 0 ? 1 : size;
+    void* block = mayAllocate(bytes) ? std::calloc(1, bytes) : nullptr;
     if (block == nullptr)
         fault("-E- could not allocate %zu bytes for %s\n", size, what);
     return block;

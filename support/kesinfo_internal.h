@@ -33,8 +33,14 @@ void setAllocationGate(AllocationGate gate);
 bool mayAllocate(std::size_t size);
 
 // allocateMemory (which a caller may replace) checked against its contract:
-// never null.
+// never null. Used where the interface promises it (the records); the
+// caller's code runs without the library-wide lock.
 void* allocate(std::size_t size, const char* what);
+
+// The library's own zero-filled block, from the C library's allocator and
+// never through allocateMemory, so that it may be had with the lock held:
+// for the strings of records. Never null: on exhaustion it faults.
+void* allocateZeroed(std::size_t size, const char* what);
 
 // Bounded snprintf into a fixed buffer. Returns false (with a cut,
 // NUL-terminated result) when the text did not fit.
@@ -66,6 +72,11 @@ void resetCatalogueState();
 void resetSensorInfoState();
 // Forgets the DOI and keyword tables kept between calls (kesinfoReload()).
 void forgetMetadataTables();
+
+// For tests and fuzzers: resetSensorInfoState(), and the band arrays of every
+// load released as well, so that a long run stays small. Pointers handed out
+// before are then dangling.
+void releaseSensorInfoState();
 
 // The library's own definitions of the functions that it exports and also
 // uses itself. The library calls these, never the exported names, so that a

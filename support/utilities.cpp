@@ -99,15 +99,27 @@ void* allocateMemory(size_t size, const char* what) {
 }
 
 char* trimBlanks(char* str) {
-    return kesinfo::atBoundary<char*>(nullptr, [&] { return kesinfo::trimInPlace(str); });
+    return kesinfo::atBoundary<char*>(nullptr, [&]() -> char* {
+        if (kesinfo::refusedNull(str, "trimBlanks", "str"))
+            return nullptr;
+        return kesinfo::trimInPlace(str);
+    });
 }
 
 char* trimBlanksDup(const char* str) {
-    return kesinfo::atBoundary<char*>(nullptr, [&] { return kesinfo::trimmedCopy(str); });
+    return kesinfo::atBoundary<char*>(nullptr, [&]() -> char* {
+        if (kesinfo::refusedNull(str, "trimBlanksDup", "str"))
+            return nullptr;
+        return kesinfo::trimmedCopy(str);
+    });
 }
 
 int isValidInt(const char* str) {
-    return kesinfo::atBoundary(0, [&] { return kesinfo::validInt(str) ? 1 : 0; });
+    return kesinfo::atBoundary(0, [&] {
+        if (kesinfo::refusedNull(str, "isValidInt", "str"))
+            return 0;
+        return kesinfo::validInt(str) ? 1 : 0;
+    });
 }
 
 } // extern "C"

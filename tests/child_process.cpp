@@ -43,7 +43,7 @@ void readBoth(int outFd, int errFd, std::string& out, std::string& err) {
 
 } // namespace
 
-ChildResult runInChild(const std::function<void()>& body) {
+ChildResult runInChild(const std::function<void()>& body, unsigned timeoutSeconds) {
     ChildResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
@@ -59,6 +59,8 @@ ChildResult runInChild(const std::function<void()>& body) {
         close(errPipe[0]);
         close(errPipe[1]);
         kesinfo::setFaultHook(exitChildAtFault);
+        if (timeoutSeconds > 0)
+            alarm(timeoutSeconds);
         body();
         exitChildAtFault(0);
     }

@@ -15,6 +15,8 @@ struct ChildResult {
 // Runs `body` in a child process. A body that returns ends the child with
 // status 0. Faults of the library end it with their own status; the child
 // leaves through _exit, so the parent's atexit handlers never run twice.
-ChildResult runInChild(const std::function<void()>& body);
+// With a timeout, a child still running after that many seconds is killed by
+// SIGALRM (status 128 + 14), so that a call that hangs fails the test.
+ChildResult runInChild(const std::function<void()>& body, unsigned timeoutSeconds = 0);
 
 #endif // KESINFO_TESTS_CHILD_PROCESS_H

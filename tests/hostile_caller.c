@@ -2,8 +2,12 @@
  * and also uses itself, each giving a wrong answer, and its own allocator,
  * which counts. The library's answers must be those of the sample data root
  * all the same, and the library must allocate through this allocator and
- * read this program's want_verbose. Run with KESDATAROOT at the sample data. */
+ * read this program's want_verbose. Its allocator also calls the library from
+ * another thread while the library waits for it: the library must not hold
+ * its lock while the program's own code runs. Run with KESDATAROOT at the
+ * sample data. */
 #include <dlfcn.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -67,11 +71,31 @@ int instrumentPlatform2SensorId(const char* instrument, const char* platform) {
     return 0;
 }
 
-/* The documented contract: zero-filled, never null. */
+/* What a thread started by the allocator got from the library. */
+static const char* helperKeywords = NULL;
+static int helperFound = -1;
+
+static void* helper(void* unused) {
+    (void)unused;
+    helperKeywords = getGCMDKeywords("OC");
+    productInfo_str* record = allocateProductInfo();
+    helperFound = findProductInfo("chl_oc3", 7, record);
+    freeProductInfo(record);
+    return NULL;
+}
+
+/* The documented contract: zero-filled, never null. The second allocation is
+ * the first scratch record of the catalogue's load, in the middle of the first
+ * lookup: a thread started there looks up a product (and so loads the
+ * catalogue itself) and asks for keywords, and this call waits for it. */
 static int allocations = 0;
 void* allocateMemory(size_t size, const char* what) {
     (void)what;
-    ++allocations;
+    if (++allocations == 2) {
+        pthread_t thread;
+        if (pthread_create(&thread, NULL, helper, NULL) == 0)
+            pthread_join(thread, NULL);
+    }
     void* block = calloc(1, size == 0 ? 1 : size);
     if (block == NULL)
         exit(1);
@@ -131,6 +155,7 @@ static const char* verboseQueryOutput(SensorQuery query, int* bands) {
 }
 
 int main(void) {
+    alarm(60); /* a lock held while the allocator runs would hang here */
     productInfo_str* info = allocateProductInfo();
     expectText("cleared record", info->description, "no description");
 
@@ -138,6 +163,11 @@ int main(void) {
     expectText("Rrs_443 description", info->description, "Remote sensing reflectance at 443 nm");
     expectText("Rrs_443 full name", getProductNameFull(info), "Rrs_443");
     expectInt("Rrs_443 prod_ix", info->prod_ix, 443);
+
+    /* The thread's answers; its keyword list outlives the thread. */
+    expectInt("lookup from the allocator's thread", helperFound, 1);
+    const char* keywords = getGCMDKeywords("OC");
+    expectText("keywords from the allocator's thread", helperKeywords, keywords ? keywords : "?");
 
     expectInt("chl_ocx found", findProductInfo("chl_ocx", 7, info), 1);
     expectText("chl_ocx full name", getProductNameFull(info), "chl_ocx");

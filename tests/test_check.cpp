@@ -585,7 +585,6 @@ TEST(CheckCharacteristics, FilesOfTheWrongKindOrNeverRead) {
     EXPECT_EQ(check(root.path(), &errors).lines,
               (std::vector<std::string>{
                   "modis/aqua/kelvo_sensor_info.dat:0:0 error sensor.not-regular-file",
-                  "modis/kelvo_sensor_info.dat:0:0 warning sensor.unused-file",
                   "oci/kelvo_sensor_info.dat:0:0 error sensor.not-regular-file",
               }));
     EXPECT_EQ(errors, 2);
@@ -862,7 +861,7 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
          {{"avhrr/kelvo_sensor_info.dat/x", "Nbands = 1\n"}},
          [] { return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == -1); },
          kWrongAnswer,
-         "-E- @: error find Nbands in {root}/avhrr/kelvo_sensor_info.dat.\n"},
+         ""},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.code);

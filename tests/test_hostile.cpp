@@ -14,6 +14,10 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #include "catalogue_fixtures.h"
@@ -24,9 +28,8 @@
 #include "test_support.h"
 
 // Under AddressSanitizer, an allocation that cannot be had returns null, as
-// it does without the sanitizer: loading a directory makes pugixml ask for a
-// buffer of the size the file system reports for it (on ext4 the largest file
-// offset), and the library must see that request fail, not the sanitizer abort.
+// it does without the sanitizer, so that the library's own handling of a
+// failed allocation is what runs, not the sanitizer's abort.
 extern "C" const char* __asan_default_options() {
     return "allocator_may_return_null=1";
 }
@@ -39,14 +42,18 @@ const char* const kSeaWiFSFile = "seawifs/kelvo_sensor_info.dat";
 const char* const kModisAquaFile = "modis/aqua/kelvo_sensor_info.dat";
 
 // Runs `body` in a child whose KESDATAROOT is `root` and whose process-wide
-// state starts as in a new process.
-ChildResult inFreshChild(const std::string& root, const std::function<void()>& body) {
-    return runInChild([&] {
-        setenv("KESDATAROOT", root.c_str(), 1);
-        kesinfo::resetCatalogueState();
-        kesinfo::resetSensorInfoState();
-        body();
-    });
+// state starts as in a new process; one that runs longer than `timeout`
+// seconds is killed.
+ChildResult inFreshChild(const std::string& root, const std::function<void()>& body,
+                         unsigned timeout = 60) {
+    return runInChild(
+        [&] {
+            setenv("KESDATAROOT", root.c_str(), 1);
+            kesinfo::resetCatalogueState();
+            kesinfo::resetSensorInfoState();
+            body();
+        },
+        timeout);
 }
 
 // Replaces each library source name (such as catalogue/productInfo.cpp, as
@@ -577,6 +584,130 @@ TEST(HostileXml, EntitiesInTextStayAsLongAsTheFile) {
     });
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "units=&b; description=10000 1\ndoi=&b;\nkeywords=10003 1\n");
+}
+
+// ---- Special files -------------------------------------------------------------
+
+// What stands where a data file should be. Only regular files are read: the
+// rest is found out without blocking on a FIFO or reading a device, and
+// treated as a file that cannot be opened, with the reason in the message
+// where the message carries one.
+struct SpecialFile {
+    const char* kind;
+    const char* reason; // in the XML readers' messages
+    void (*make)(const std::string& path);
+};
+
+void makeFifo(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo " + path);
+}
+
+// A socket refuses the open itself, where the others open without blocking.
+void makeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("socket path too long: " + path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!bound)
+        throw std::runtime_error("cannot bind a socket to " + path);
+}
+
+void linkTo(const std::string& target, const std::string& path) {
+    std::filesystem::create_symlink(target, path);
+}
+
+const SpecialFile specialFiles[] = {
+    {"directory", "is a directory",
+     [](const std::string& path) { std::filesystem::create_directory(path); }},
+    {"FIFO", "is not a regular file", makeFifo},
+    {"/dev/zero", "is not a regular file",
+     [](const std::string& path) { linkTo("/dev/zero", path); }},
+    {"link to a directory", "is a directory",
+     [](const std::string& path) {
+         std::filesystem::create_directory(path + ".target");
+         linkTo(path + ".target", path);
+     }},
+    {"link to a FIFO", "is not a regular file",
+     [](const std::string& path) {
+         makeFifo(path + ".target");
+         linkTo(path + ".target", path);
+     }},
+    {"link to a link to /dev/zero", "is not a regular file",
+     [](const std::string& path) {
+         linkTo("/dev/zero", path + ".target");
+         linkTo(path + ".target", path);
+     }},
+    {"socket", "is not a regular file", makeSocket},
+    {"dangling link", "File was not found",
+     [](const std::string& path) { linkTo(path + ".absent", path); }},
+};
+
+// A special file in place of each of the four data files: the XML readers end
+// the process with their load-failure message and the reason, the
+// characteristics query reports the file it could not open and returns -1.
+// None blocks or spins: a child that has not finished in 10 s fails.
+TEST(HostileSpecialFiles, AreTreatedAsFilesThatCannotBeOpened) {
+    struct Case {
+        const char* reader;
+        const char* file;
+    } const cases[] = {
+        {"catalogue", "common/product.xml"},
+        {"doi", "common/doi.xml"},
+        {"keywords", "common/GCMDKeywords.xml"},
+        {"sensor", kSeaWiFSFile},
+    };
+    for (const SpecialFile& special : specialFiles) {
+        for (const Case& c : cases) {
+            TempDataRoot root;
+            const std::string path = root.path() + "/" + c.file;
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            special.make(path);
+            const std::string name = c.reader, reason = special.reason;
+            std::string out, err;
+            int status = 1;
+            if (name == "catalogue") {
+                out = "{src} Line N: could not open product XML file = " + path + "\n    " + reason;
+            } else if (name == "sensor") {
+                out = "Nbands=-1\n";
+                err = "-E- {src} Line N: unable to open " + path + " for reading\n";
+                status = 0;
+            } else {
+                out = "-E- {src} Line N: Can not load " + path + ".  " + reason + "\n";
+            }
+            ChildResult r = inFreshChild(root.path(), reader(c.reader).run, 10);
+            EXPECT_EQ(r.status, status) << special.kind << " as " << c.file;
+            EXPECT_EQ(normalised(r.out), out) << special.kind << " as " << c.file;
+            EXPECT_EQ(normalised(r.err), err) << special.kind << " as " << c.file;
+        }
+    }
+}
+
+// A special file in the subsensor directory is passed over as a missing one
+// is: the file in the sensor directory answers.
+TEST(HostileSpecialFiles, CharacteristicsSearchGoesOnToTheSensorDirectory) {
+    for (const SpecialFile& special : specialFiles) {
+        TempDataRoot root;
+        root.write("modis/kelvo_sensor_info.dat", "Nbands = 2\nLambda(1) = 412\nLambda(2) = 443\n");
+        std::filesystem::create_directories(root.path() + "/modis/aqua");
+        special.make(root.path() + "/" + kModisAquaFile);
+        ChildResult r = inFreshChild(
+            root.path(),
+            [] {
+                int* iwave = nullptr;
+                int n = rdsensorinfo(kModisAqua, 0, "iwave", &iwave);
+                std::printf("%d %d %d\n", n, n == 2 ? iwave[0] : 0, n == 2 ? iwave[1] : 0);
+            },
+            10);
+        EXPECT_EQ(r.status, 0) << special.kind;
+        EXPECT_EQ(r.out, "2 412 443\n") << special.kind;
+        EXPECT_EQ(r.err, "") << special.kind;
+    }
 }
 
 } // namespace

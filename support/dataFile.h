@@ -1,0 +1,52 @@
+// Opening the data files: the product catalogue, the DOI and keyword tables
+// and the characteristics files. Only regular files are read; a directory, a
+// FIFO, a device or a socket in their place is treated as a file that cannot
+// be opened, found out without blocking and without reading from it.
+#ifndef KESINFO_DATA_FILE_H
+#define KESINFO_DATA_FILE_H
+
+#include <cstdio>
+#include <pugixml.hpp>
+
+namespace kesinfo {
+
+// A descriptor open for reading on the regular file `path` (symbolic links
+// followed), or -1. Then *reason says why when `path` names something that
+// is not a regular file ("is a directory", "is not a regular file"), and is
+// left as it was when nothing can be opened there at all.
+int openRegularFile(const char* path, const char** reason);
+
+// The same as a stream, or null.
+std::FILE* openDataFile(const char* path);
+
+// The outcome of loading an XML data file: `description` says why it failed,
+// in the XML library's words, or with the reason of openRegularFile.
+struct XmlLoad {
+    bool ok = false;
+    const char* description = "";
+};
+
+// Loads the file behind `fd`, from where it stands to its end, into
+// `document` with the XML library's default parse options and automatic
+// encoding detection, as its load from a file does. `fd` stays open.
+XmlLoad loadXmlDescriptor(pugi::xml_document& document, int fd);
+
+// Loads the file that openRegularFile gave as `fd` and `reason`: from the
+// descriptor when it is open, else the failure, with the reason when there
+// is one and in the XML library's words for a file that is not there. `fd`
+// stays open.
+XmlLoad loadXmlOpened(pugi::xml_document& document, int fd, const char* reason);
+
+// Opens `path` with openRegularFile and loads it with loadXmlOpened.
+XmlLoad loadXmlDataFile(pugi::xml_document& document, const char* path);
+
+// For fuzzing and tests: a source of files held in memory. For a path it
+// holds it returns a new descriptor open for reading at the start of the
+// file's bytes (a memfd, say), which the library then reads and closes as
+// the file's; for any other path -1, and the file system is asked.
+using MemoryFileSource = int (*)(const char* path);
+void setMemoryFileSource(MemoryFileSource source);
+
+} // namespace kesinfo
+
+#endif // KESINFO_DATA_FILE_H
