@@ -32,8 +32,8 @@ pugi::xml_parse_result failed(pugi::xml_parse_status status) {
     return result;
 }
 
-// The whole rest of the file behind `fd` into a block of the XML library's
-// allocator, which the document then owns.
+// The whole rest of the file behind `fd`, parsed as the XML library's load
+// from a file parses.
 pugi::xml_parse_result loadFrom(pugi::xml_document& document, int fd) {
     void* (*allocate)(std::size_t) = pugi::get_memory_allocation_function();
     void (*deallocate)(void*) = pugi::get_memory_deallocation_function();
@@ -71,7 +71,12 @@ pugi::xml_parse_result loadFrom(pugi::xml_document& document, int fd) {
     }
     if (buffer == nullptr)
         return failed(pugi::status_out_of_memory);
-    return document.load_buffer_inplace_own(buffer, size);
+    // Parsed from a copy, which the XML library terminates as its load from a
+    // file does: parsed in place, a buffer that holds NUL bytes can end in
+    // another outcome.
+    pugi::xml_parse_result result = document.load_buffer(buffer, size);
+    deallocate(buffer);
+    return result;
 }
 
 } // namespace

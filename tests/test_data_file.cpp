@@ -1,0 +1,95 @@
+// The library loads its XML files through its own opening of regular files;
+// the outcome must be the XML library's load from a file: the same success,
+// the same description of a failure and the same document. Checked against
+// that load on random mutations of the sample tables (bytes changed, NULs
+// and byte-order marks put in, ends cut), the reference kept here.
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dataFile.h"
+#include "test_support.h"
+
+namespace {
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string saved(const pugi::xml_document& document) {
+    std::ostringstream out;
+    document.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return out.str();
+}
+
+// One random change of `text`.
+void mutate(std::string& text, std::mt19937& random) {
+    auto pick = [&](std::size_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    static const char* const pieces[] = {
+        "\0",       "<",   ">",         "&",    "\"",   "<?xml?>", "\xef\xbb\xbf", "\xff\xfe",
+        "\xfe\xff", "]]>", "<![CDATA[", "<!--", "\r\n", "\xc3",    "&#0;"};
+    switch (pick(4)) {
+    case 0: // a byte changed
+        if (!text.empty())
+            text[pick(text.size())] = static_cast<char>(pick(256));
+        break;
+    case 1: { // a piece put in
+        const char* piece = pieces[pick(std::size(pieces))];
+        std::size_t length = piece[0] == '\0' ? 1 : std::char_traits<char>::length(piece);
+        text.insert(pick(text.size() + 1), piece, length);
+        break;
+    }
+    case 2: // the end cut
+        text.resize(pick(text.size() + 1));
+        break;
+    default: // a piece of the text repeated elsewhere
+        if (!text.empty()) {
+            std::size_t from = pick(text.size());
+            text.insert(pick(text.size() + 1), text.substr(from, pick(40)));
+        }
+    }
+}
+
+TEST(DataFile, LoadsAsTheXmlLibraryLoadsAFile) {
+    std::vector<std::string> seeds;
+    for (const char* name : {"product.xml", "doi.xml", "GCMDKeywords.xml"})
+        seeds.push_back(
+            readWhole(KESINFO_SOURCE_DIR "/data/common/" + std::string(name)).substr(0, 3000));
+    seeds.push_back("<a/>");
+    seeds.push_back("");
+    TempDataRoot root;
+    const std::string path = root.path() + "/table.xml";
+    std::mt19937 random(20261221);
+    int failures = 0;
+    for (int i = 0; i < 600; ++i) {
+        std::string text = seeds[static_cast<std::size_t>(i) % seeds.size()];
+        int changes = 1 + static_cast<int>(random() % 6);
+        for (int c = 0; c < changes; ++c)
+            mutate(text, random);
+        root.write("table.xml", text);
+        pugi::xml_document expected;
+        pugi::xml_parse_result plain = expected.load_file(path.c_str());
+        pugi::xml_document got;
+        kesinfo::XmlLoad load = kesinfo::loadXmlDataFile(got, path.c_str());
+        bool same = load.ok == static_cast<bool>(plain) &&
+                    std::string(load.description) == plain.description() &&
+                    saved(got) == saved(expected);
+        if (!same && ++failures <= 3)
+            ADD_FAILURE() << "case " << i << ": " << load.description << " / "
+                          << plain.description() << "\n"
+                          << ::testing::PrintToString(text.substr(0, 300));
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+} // namespace
