@@ -185,20 +185,6 @@ const PerBandKey* findPerBandKey(std::string_view name) {
     return found != byName.end() ? found->second : nullptr;
 }
 
-// The single-precision wavelength rounded half away from zero. A value beyond
-// the int range saturates and NaN gives 0, where a plain conversion would be
-// undefined.
-int roundedWavelength(float wavelength) {
-    float rounded = std::roundf(wavelength);
-    if (std::isnan(rounded))
-        return 0;
-    if (rounded >= 2147483648.0f)
-        return 2147483647;
-    if (rounded < -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(rounded);
-}
-
 // The bands that hold each rounded wavelength, kept up to date while Lambda
 // lines change `iwave`, so that the lowest band holding a wavelength is found
 // without a scan. Bands that no Lambda line has assigned yet still hold 0;
@@ -276,7 +262,8 @@ void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
             if (n >= 1 && n <= limit) {
                 float wavelength = static_cast<float>(valueOf(parts.value, dot));
                 arrays->fwave[n - 1] = wavelength;
-                setWavelength(&index, bands, arrays->iwave, n - 1, roundedWavelength(wavelength));
+                setWavelength(&index, bands, arrays->iwave, n - 1,
+                              kesinfo::roundedWavelength(wavelength));
             }
             continue;
         }
@@ -593,6 +580,18 @@ int countFor(const SensorInfoState& state, const char* name) {
 } // namespace
 
 namespace kesinfo {
+
+// A plain conversion would be undefined beyond the int range and for NaN.
+int roundedWavelength(float wavelength) {
+    float rounded = std::roundf(wavelength);
+    if (std::isnan(rounded))
+        return 0;
+    if (rounded >= 2147483648.0f)
+        return 2147483647;
+    if (rounded < -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(rounded);
+}
 
 int maxBandCount() {
     return static_cast<int>(kMaxBands);

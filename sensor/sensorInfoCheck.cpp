@@ -94,17 +94,6 @@ class FileCheck {
     std::vector<Unmatched> unmatched_;
 };
 
-int roundedWavelength(float wavelength) {
-    float rounded = std::roundf(wavelength);
-    if (std::isnan(rounded))
-        return 0;
-    if (rounded >= 2147483648.0f)
-        return 2147483647;
-    if (rounded < -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(rounded);
-}
-
 const BandConstant* findConstant(std::string_view stem, std::size_t* index) {
     for (std::size_t i = 0; i < kBandConstantCount; ++i)
         if (stem == kBandConstants[i].keyStem) {

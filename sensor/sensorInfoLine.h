@@ -20,6 +20,10 @@ inline constexpr int kLineBufferSize = 80;
 // fails as an allocation failure.
 int maxBandCount();
 
+// The wavelength as the loader rounds it for "iwave": half away from zero, a
+// value beyond the int range saturated, NaN as 0.
+int roundedWavelength(float wavelength);
+
 // The key and the value of a line, as views into the line itself. The value
 // view ends where the value word ends, so number conversions may read it in
 // place.
