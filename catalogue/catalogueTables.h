@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "kesinfo.h"
+
 namespace kesinfo {
 
 enum class ChildKind { Text, Decimal, Integer, Designator, Template, Range, Algorithm };
@@ -49,6 +51,20 @@ inline constexpr CatalogueChild kRangeChildren[] = {
 #undef KESINFO_CATALOGUE_CHILD
 #undef KESINFO_CHILD_ENTRY
 #undef KESINFO_CHILD_SKIP
+
+// The record's string fields by position in productFields.def, for masks
+// over them.
+enum RecordString : unsigned {
+#define KESINFO_STRING_FIELD(name, cleared) recordString_##name,
+#include "productFields.def"
+    recordStringCount
+};
+constexpr unsigned bitOf(RecordString field) {
+    return 1u << field;
+}
+
+// clearRecord, leaving the string fields in `keep` (a mask of bitOf) as they are.
+void clearRecordExcept(productInfo_str* info, unsigned keep);
 
 // The child of that name in the table, or null.
 template <std::size_t N>

@@ -97,6 +97,8 @@ char* reserve(char** field, std::size_t length) {
 }
 
 void storeCopy(char** field, const char* text) {
+    if (*field != nullptr && std::strcmp(*field, text) == 0)
+        return;
     std::size_t length = std::strlen(text);
     std::memmove(reserve(field, length), text, length);
 }
@@ -135,21 +137,39 @@ const char* afterPrefix(const char* text, const char* prefix) {
     return *prefix == '\0' ? text : nullptr;
 }
 
-// The first child of each of `count` names, found in one pass over the
-// element's children: the nodes that child(name) would find one by one.
-void findChildren(pugi::xml_node element, const kesinfo::CatalogueChild* table, std::size_t count,
-                  pugi::xml_node* found) {
+// For each first character, the names of a child table that begin with it,
+// as a mask over the table: a child's name is compared with those alone.
+struct FirstCharacters {
+    unsigned names[128];
+};
+
+constexpr FirstCharacters firstCharactersOf(const kesinfo::CatalogueChild* table,
+                                            std::size_t count) {
+    FirstCharacters first{};
+    for (std::size_t i = 0; i < count; ++i)
+        first.names[static_cast<unsigned char>(table[i].name[0]) & 127u] |= 1u << i;
+    return first;
+}
+
+// The first child of each of the first `count` names of `table`, found in one
+// pass over the element's children: the nodes that child(name) would find one
+// by one.
+void findChildren(pugi::xml_node element, const kesinfo::CatalogueChild* table,
+                  const FirstCharacters& first, std::size_t count, pugi::xml_node* found) {
     // At most 16 names: which are found is kept in a mask.
     unsigned missing = (1u << count) - 1;
     for (pugi::xml_node child = element.first_child(); child && missing != 0;
          child = child.next_sibling()) {
         const char* name = child.name();
-        for (std::size_t i = 0; i < count; ++i) {
-            // Every name has two characters at least; a name that matches the
-            // first is at least one character long, so name[1] exists.
+        auto c = static_cast<unsigned char>(name[0]);
+        unsigned candidates = c < 128 ? first.names[c] & missing : 0u;
+        while (candidates != 0) {
+            unsigned i = static_cast<unsigned>(__builtin_ctz(candidates));
+            candidates &= candidates - 1;
+            // The first characters are equal, and not NUL; every name has two
+            // characters at least.
             const char* wanted = table[i].name;
-            if ((missing & (1u << i)) != 0 && name[0] == wanted[0] && name[1] == wanted[1] &&
-                std::strcmp(name, wanted) == 0) {
+            if (name[1] == wanted[1] && std::strcmp(name + 1, wanted + 1) == 0) {
                 found[i] = child;
                 missing &= ~(1u << i);
                 break;
@@ -219,9 +239,11 @@ void readType(productInfo_str* info, pugi::xml_node type) {
 // The children of a range, in the order they are applied.
 constexpr std::size_t rangeChildCount = std::size(kesinfo::kRangeChildren);
 
+constexpr FirstCharacters rangeFirst = firstCharactersOf(kesinfo::kRangeChildren, rangeChildCount);
+
 void applyRange(productInfo_str* info, pugi::xml_node range) {
     pugi::xml_node found[rangeChildCount];
-    findChildren(range, kesinfo::kRangeChildren, rangeChildCount, found);
+    findChildren(range, kesinfo::kRangeChildren, rangeFirst, rangeChildCount, found);
     double* const fields[rangeChildCount] = {&info->validMin,    &info->validMax,
                                              &info->displayMin,  &info->displayMax,
                                              &info->scaleFactor, &info->addOffset};
@@ -230,19 +252,19 @@ void applyRange(productInfo_str* info, pugi::xml_node range) {
 }
 
 // readRange from the first range child on: the default ranges in order, then
-// the first range whose bounds hold `wave`.
+// the first range whose bounds hold `wave`, found in the same pass.
 void applyRanges(productInfo_str* info, pugi::xml_node first, int wave) {
-    for (pugi::xml_node range = first; range; range = range.next_sibling("range"))
-        if (!range.attribute("min") && !range.attribute("max"))
-            applyRange(info, range);
+    pugi::xml_node holding;
     for (pugi::xml_node range = first; range; range = range.next_sibling("range")) {
         pugi::xml_attribute min = range.attribute("min");
         pugi::xml_attribute max = range.attribute("max");
-        if (min && max && min.as_int() <= wave && max.as_int() >= wave) {
+        if (!min && !max)
             applyRange(info, range);
-            return;
-        }
+        else if (!holding && min && max && min.as_int() <= wave && max.as_int() >= wave)
+            holding = range;
     }
+    if (holding)
+        applyRange(info, holding);
 }
 
 // Indices into the product's and the algorithm's children as the element
@@ -324,6 +346,48 @@ const char* missingRequired(const kesinfo::CatalogueChild* table, std::size_t co
 static_assert(productChildCount <= 16 && algorithmChildCount <= 16 && rangeChildCount <= 16,
               "findChildren keeps at most 16 names in its mask");
 
+constexpr FirstCharacters productFirst =
+    firstCharactersOf(kesinfo::kProductChildren, productChildCount);
+constexpr FirstCharacters algorithmFirst =
+    firstCharactersOf(kesinfo::kAlgorithmChildren, algorithmChildCount);
+
+// The children of the algorithm at the cursor, found in one pass for its
+// header and the full read that follows it in a walk step: the first `found`
+// names of the table. A lookup's header reads look for the header's names
+// alone.
+struct AlgorithmChildren {
+    pugi::xml_node algorithm;
+    std::size_t found = 0;
+    pugi::xml_node nodes[algorithmChildCount];
+};
+AlgorithmChildren algorithmChildren;
+
+// How many of the algorithm's names a header read looks for: all of them
+// while a walk step, which reads the entry fully next, moves the cursor.
+std::size_t headerChildCount = algorithmHeaderChildCount;
+
+const pugi::xml_node* childrenOfAlgorithm(std::size_t count) {
+    if (!algorithmChildren.algorithm || algorithmChildren.algorithm != algorithmNode ||
+        algorithmChildren.found < count) {
+        algorithmChildren = AlgorithmChildren();
+        findChildren(algorithmNode, kesinfo::kAlgorithmChildren, algorithmFirst, count,
+                     algorithmChildren.nodes);
+        algorithmChildren.algorithm = algorithmNode;
+        algorithmChildren.found = count;
+    }
+    return algorithmChildren.nodes;
+}
+
+// Moves the cursor as `move` does, looking for every child of each algorithm
+// reached, which the walk reads fully next.
+template <typename Move> auto movingForAFullRead(Move move) {
+    struct Restore {
+        ~Restore() { headerChildCount = algorithmHeaderChildCount; }
+    } restore;
+    headerChildCount = algorithmChildCount;
+    return move();
+}
+
 // The product and parameter value whose full read the product record holds,
 // while nothing else has written it: a walk reads each product fully once for
 // all its algorithms, since a full read gives the same record every time.
@@ -345,12 +409,23 @@ constexpr bool setByEveryAlgorithmRead(std::string_view field) {
            field == "titleFormat";
 }
 
+// Whether the algorithm record holds the product record's texts, except for
+// the fields in algorithmOverrides, which the last algorithm read may have
+// replaced: the algorithms of one product then copy only those again.
+bool algorithmHoldsProduct = false;
+unsigned algorithmOverrides = 0;
+
 // readAlgorithm's copy of the product record (copyProductInfo), except for
 // the fields that it sets afterwards anyway: their blocks are kept for reuse.
-void copyProductIntoAlgorithm() {
+// `setLater` names the fields that the algorithm read replaces after the copy
+// whatever they hold; they are not copied.
+void copyProductIntoAlgorithm(unsigned setLater) {
+    unsigned copy = (algorithmHoldsProduct ? algorithmOverrides : ~0u) & ~setLater;
+    algorithmHoldsProduct = false;
 #define KESINFO_STRING_FIELD(name, cleared)                                                        \
     if constexpr (!setByEveryAlgorithmRead(#name)) {                                               \
-        if (productInfo->name == nullptr) {                                                        \
+        if ((copy & kesinfo::bitOf(kesinfo::recordString_##name)) == 0) {                          \
+        } else if (productInfo->name == nullptr) {                                                 \
             std::free(algorithmInfo->name);                                                        \
             algorithmInfo->name = nullptr;                                                         \
         } else {                                                                                   \
@@ -360,6 +435,8 @@ void copyProductIntoAlgorithm() {
 #define KESINFO_INT_FIELD(name, cleared) algorithmInfo->name = productInfo->name;
 #define KESINFO_DOUBLE_FIELD(name, cleared) algorithmInfo->name = productInfo->name;
 #include "productFields.def"
+    algorithmOverrides = setLater;
+    algorithmHoldsProduct = true;
 }
 
 // The algorithm whose header the algorithm record holds, and what the header
@@ -612,11 +689,33 @@ void readProduct(int wave) {
     if (productRead.product && productRead.product == productNode && productRead.wave == wave)
         return;
     productRead = ProductRead();
+    algorithmHoldsProduct = false;
     pugi::xml_node nodes[productChildCount];
-    findChildren(productNode, kesinfo::kProductChildren, productChildCount, nodes);
-    kesinfo::clearRecord(productInfo);
+    findChildren(productNode, kesinfo::kProductChildren, productFirst, productChildCount, nodes);
+    // The cleared record, but for the fields that the product's children set
+    // next: each is written once, and its block keeps fitting the texts of
+    // the products that follow.
+    unsigned keep = kesinfo::bitOf(kesinfo::recordString_productName);
+    const char* missing = missingRequired(kesinfo::kProductChildren, productChildCount, nodes);
+    if (missing == nullptr) {
+        const struct {
+            ProductChild child;
+            kesinfo::RecordString field;
+        } texts[] = {{pStandardName, kesinfo::recordString_standardName},
+                     {pUnits, kesinfo::recordString_units},
+                     {pPalette, kesinfo::recordString_palette},
+                     {pCategory, kesinfo::recordString_category},
+                     {pDisplayScale, kesinfo::recordString_displayScale},
+                     {pType, kesinfo::recordString_dataType},
+                     {pReference, kesinfo::recordString_reference},
+                     {pComment, kesinfo::recordString_comment}};
+        for (const auto& text : texts)
+            if (nodes[text.child])
+                keep |= kesinfo::bitOf(text.field);
+    }
+    kesinfo::clearRecordExcept(productInfo, keep);
     storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
-    if (const char* missing = missingRequired(kesinfo::kProductChildren, productChildCount, nodes))
+    if (missing != nullptr)
         fault("-E- Need to define \"%s\" in product \"%s\" in product.xml\n", missing,
               productInfo->productName);
     readText(&productInfo->standardName, nodes[pStandardName]);
@@ -635,15 +734,28 @@ void readProduct(int wave) {
 }
 
 void readAlgorithmHeader() {
-    pugi::xml_node nodes[algorithmHeaderChildCount];
-    findChildren(algorithmNode, kesinfo::kAlgorithmChildren, algorithmHeaderChildCount, nodes);
-    applyAlgorithmHeader(nodes);
+    applyAlgorithmHeader(childrenOfAlgorithm(headerChildCount));
 }
 
 void readAlgorithm(int wave) {
-    pugi::xml_node nodes[algorithmChildCount];
-    findChildren(algorithmNode, kesinfo::kAlgorithmChildren, algorithmChildCount, nodes);
-    copyProductIntoAlgorithm();
+    const pugi::xml_node* nodes = childrenOfAlgorithm(algorithmChildCount);
+    // The fields that the algorithm's children replace, once the read can no
+    // longer fault on a missing description (a faulty read leaves them as the
+    // product gave them).
+    unsigned setLater = 0;
+    if (nodes[aDescription]) {
+        const struct {
+            AlgorithmChild child;
+            kesinfo::RecordString field;
+        } texts[] = {{aUnits, kesinfo::recordString_units},
+                     {aReference, kesinfo::recordString_reference},
+                     {aComment, kesinfo::recordString_comment},
+                     {aType, kesinfo::recordString_dataType}};
+        for (const auto& text : texts)
+            if (nodes[text.child])
+                setLater |= kesinfo::bitOf(text.field);
+    }
+    copyProductIntoAlgorithm(setLater);
     applyAlgorithmHeader(nodes);
     algorithmInfo->cat_ix = std::atoi(nodes[aCatIx].child_value());
     if (nodes[aRank])
@@ -726,12 +838,12 @@ int findNextAlgorithmHeader() {
 
 void getFirstProductInfo(productInfo_str* info) {
     initXmlFile();
-    findFirstAlgorithmHeader();
+    movingForAFullRead([] { findFirstAlgorithmHeader(); });
     deliverEntry(info, -1);
 }
 
 int getNextProductInfo(productInfo_str* info) {
-    if (!findNextAlgorithmHeader())
+    if (!movingForAFullRead([] { return findNextAlgorithmHeader(); }))
         return 0;
     deliverEntry(info, -1);
     return 1;
@@ -1025,6 +1137,8 @@ CatalogueState catalogueState() {
 void forgetEntryReads() {
     productRead = ProductRead();
     headerRead = HeaderRead();
+    algorithmChildren = AlgorithmChildren();
+    algorithmHoldsProduct = false;
 }
 
 void dropCatalogueIndex() {

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "boundary.h"
+#include "catalogueTables.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
@@ -28,6 +29,9 @@ void replaceString(char** field, const char* text) {
         *field = nullptr;
         return;
     }
+    // Refilling a record mostly stores the texts that it holds already.
+    if (*field != nullptr && std::strcmp(*field, text) == 0)
+        return;
     std::size_t length = std::strlen(text);
     if (*field != nullptr && std::strlen(*field) >= length) {
         std::memcpy(*field, text, length + 1);
@@ -94,6 +98,15 @@ void freeRecord(productInfo_str* info) {
 
 void clearRecord(productInfo_str* info) {
 #define KESINFO_STRING_FIELD(name, cleared) replaceString(&info->name, cleared);
+#define KESINFO_INT_FIELD(name, cleared) info->name = cleared;
+#define KESINFO_DOUBLE_FIELD(name, cleared) info->name = cleared;
+#include "productFields.def"
+}
+
+void clearRecordExcept(productInfo_str* info, unsigned keep) {
+#define KESINFO_STRING_FIELD(name, cleared)                                                        \
+    if ((keep & bitOf(recordString_##name)) == 0)                                                  \
+        replaceString(&info->name, cleared);
 #define KESINFO_INT_FIELD(name, cleared) info->name = cleared;
 #define KESINFO_DOUBLE_FIELD(name, cleared) info->name = cleared;
 #include "productFields.def"
