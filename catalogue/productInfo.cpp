@@ -369,7 +369,11 @@ std::size_t headerChildCount = algorithmHeaderChildCount;
 const pugi::xml_node* childrenOfAlgorithm(std::size_t count) {
     if (!algorithmChildren.algorithm || algorithmChildren.algorithm != algorithmNode ||
         algorithmChildren.found < count) {
-        algorithmChildren = AlgorithmChildren();
+        // Emptied by copies of an empty handle, which cost no call into the
+        // XML library as its constructor does.
+        static const pugi::xml_node empty;
+        for (pugi::xml_node& node : algorithmChildren.nodes)
+            node = empty;
         findChildren(algorithmNode, kesinfo::kAlgorithmChildren, algorithmFirst, count,
                      algorithmChildren.nodes);
         algorithmChildren.algorithm = algorithmNode;

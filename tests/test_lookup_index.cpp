@@ -144,6 +144,10 @@ std::string generateCatalogue(Random& random, Fault fault) {
             body += "<category>c</category>";
         if (chance(random, 0.3))
             body += pick(random, {"<type>ubyte</type>", "<type>float</type>", "<type>uint</type>"});
+        if (chance(random, 0.3))
+            body += "<reference>r" + std::to_string(p) + "</reference>";
+        if (chance(random, 0.2))
+            body += "<comment> c </comment><standardName>s</standardName>";
         body += designatorElements(
             random, 0.5, fault == Fault::productDesignator ? fault : Fault::none, &placed);
         body += rangeElements(random);
@@ -163,6 +167,9 @@ std::string generateCatalogue(Random& random, Fault fault) {
                              (chance(random, 0.5) ? " at %d" : "") + "</description>";
             if (chance(random, 0.3))
                 algorithm += "<fillValue>" + std::to_string(a) + "</fillValue>";
+            if (chance(random, 0.25))
+                algorithm += pick(random, {"<units>au</units>", "<reference>ar</reference>",
+                                           "<comment>ac</comment>", "<type>byte</type>"});
             if (chance(random, 0.3))
                 algorithm += "<prod_ix>" + std::to_string(p * 10 + a) + "</prod_ix>";
             algorithm += rangeElements(random);
@@ -362,6 +369,73 @@ TEST_F(IndexedLookup, ShadowedNamesAndLaterAnswersMatchTheScan) {
     EXPECT_NE(run.reference.out.find("description=wave 443\n"), std::string::npos);
     EXPECT_NE(run.reference.out.find("description=fixed\n"), std::string::npos);
     EXPECT_NE(run.reference.out.find("description=second b 412\n"), std::string::npos);
+}
+
+// A walk reuses what the step before it read (the product's full read, the
+// algorithm's children, the product's texts in the algorithm record, the
+// caller's blocks); the plain walk forgets all of that before every step and
+// copies into a fresh record. A caller that changes its record between steps
+// (a shorter text in place, a new block, a null) must still get each entry
+// as the plain walk gives it.
+void walkEntries(bool plain, std::uint32_t seed) {
+    Random random(seed);
+    kesinfo::resetCatalogueState();
+    Record kept;
+    auto step = [&](bool first) {
+        if (plain)
+            kesinfo::forgetEntryReads();
+        Record fresh;
+        productInfo_str* info = plain ? fresh.info : kept.info;
+        int more = 1;
+        if (first)
+            getFirstProductInfo(info);
+        else
+            more = getNextProductInfo(info);
+        std::printf("step %d\n", more);
+        if (more == 1)
+            printProductInfo(getProductNameFull(info), info);
+        printHeaders("product", kesinfo::catalogueState().productRecord);
+        printHeaders("algorithm", kesinfo::catalogueState().algorithmRecord);
+        std::fflush(stdout);
+        // What a caller may do to its own record between two steps.
+        char** fields[] = {&kept.info->description, &kept.info->units, &kept.info->prefix,
+                           &kept.info->suffix, &kept.info->reference};
+        char** field = fields[std::uniform_int_distribution<int>(0, 4)(random)];
+        int change = std::uniform_int_distribution<int>(0, 5)(random);
+        if (change == 0 && *field != nullptr && (*field)[0] != '\0')
+            (*field)[std::strlen(*field) / 2] = '\0';
+        else if (change == 1) {
+            std::free(*field);
+            *field = strdup(chance(random, 0.5) ? "x" : "a much longer text than any entry's");
+        } else if (change == 2) {
+            std::free(*field);
+            *field = nullptr;
+        }
+        return more;
+    };
+    step(true);
+    while (step(false) == 1) {
+    }
+}
+
+TEST_F(IndexedLookup, WalkGivesWhatFreshReadsGive) {
+    int entries = 0;
+    for (int c = 0; c < 60; ++c) {
+        Random random(5000 + c);
+        Fault fault = c % 4 == 3 ? static_cast<Fault>(1 + (c / 4) % 6) : Fault::none;
+        std::string xml = generateCatalogue(random, fault);
+        SCOPED_TRACE("catalogue " + std::to_string(c) + ":\n" + xml);
+        install(xml);
+        auto seed = static_cast<std::uint32_t>(random());
+        ChildResult reference = runInChild([&] { walkEntries(true, seed); });
+        ChildResult walked = runInChild([&] { walkEntries(false, seed); });
+        ASSERT_EQ(walked.status, reference.status);
+        ASSERT_EQ(walked.out, reference.out);
+        ASSERT_EQ(walked.err, reference.err);
+        for (std::size_t at = 0; (at = reference.out.find("step 1", at)) != std::string::npos; ++at)
+            ++entries;
+    }
+    EXPECT_GT(entries, 300);
 }
 
 TEST_F(IndexedLookup, GoesWithTheCatalogue) {
