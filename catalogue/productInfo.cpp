@@ -761,9 +761,9 @@ void readAlgorithm(int wave) {
     }
     copyProductIntoAlgorithm(setLater);
     applyAlgorithmHeader(nodes);
-    algorithmInfo->cat_ix = std::atoi(nodes[aCatIx].child_value());
+    algorithmInfo->cat_ix = kesinfo::integerOf(nodes[aCatIx].child_value());
     if (nodes[aRank])
-        algorithmInfo->rank = std::atoi(nodes[aRank].child_value());
+        algorithmInfo->rank = kesinfo::integerOf(nodes[aRank].child_value());
     readText(&algorithmInfo->units, nodes[aUnits]);
     readDecimal(&algorithmInfo->fillValue, nodes[aFillValue]);
     if (const char* missing =
@@ -776,7 +776,7 @@ void readAlgorithm(int wave) {
     storeTrimmed(&algorithmInfo->titleFormat, description.child_value());
     if (isNone(algorithmInfo->paramDesignator)) {
         if (nodes[aProdIx])
-            algorithmInfo->prod_ix = std::atoi(nodes[aProdIx].child_value());
+            algorithmInfo->prod_ix = kesinfo::integerOf(nodes[aProdIx].child_value());
         storeCopy(&algorithmInfo->description, algorithmInfo->titleFormat);
     } else {
         algorithmInfo->prod_ix = wave;

@@ -86,6 +86,9 @@ void releaseSensorInfoState();
 char* trimInPlace(char* str);
 char* trimmedCopy(const char* str);
 bool validInt(const char* str);
+// atoi, read without the C library for the plain decimal texts of at most
+// nine digits that catalogues hold; anything else goes to atoi.
+int integerOf(const char* text);
 void clearRecord(productInfo_str* info);
 void copyRecord(productInfo_str* dest, const productInfo_str* src);
 void freeRecord(productInfo_str* info);

@@ -36,6 +36,17 @@ void trimmedBounds(const char* str, std::size_t* begin, std::size_t* end) {
 
 namespace kesinfo {
 
+int integerOf(const char* text) {
+    const char* digit = text[0] == '-' ? text + 1 : text;
+    int value = 0;
+    int count = 0;
+    for (; count < 10 && digit[count] >= '0' && digit[count] <= '9'; ++count)
+        value = value * 10 + (digit[count] - '0');
+    if (count == 0 || count > 9)
+        return std::atoi(text);
+    return digit == text ? value : -value;
+}
+
 char* trimInPlace(char* str) {
     std::size_t begin, end;
     trimmedBounds(str, &begin, &end);

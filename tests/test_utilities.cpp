@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,28 @@ TEST(IsValidInt, AcceptsDecimalIntegersThatFitAnInt) {
     for (const Case& c : cases)
         EXPECT_EQ(isValidInt(c.text) != 0, c.valid != 0) << "[" << c.text << "]";
     EXPECT_EQ(isValidInt(nullptr), 0);
+}
+
+// The catalogue's integer reader against atoi on random texts built from the
+// characters that matter: digits, signs, white space, letters, long runs.
+TEST(IntegerOf, GivesWhatAtoiGives) {
+    std::mt19937 random(1234);
+    const char alphabet[] = "0123456789-+ \tx.0099";
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        int length = std::uniform_int_distribution<int>(0, 13)(random);
+        for (int c = 0; c < length; ++c)
+            text += alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet -
+                                                                               2)(random)];
+        // Only texts whose value fits an int: atoi's result is undefined otherwise.
+        long long wide = std::strtoll(text.c_str(), nullptr, 10);
+        if (wide < INT_MIN || wide > INT_MAX)
+            continue;
+        ASSERT_EQ(kesinfo::integerOf(text.c_str()), std::atoi(text.c_str())) << '"' << text << '"';
+    }
+    for (const char* text : {"", "-", "0", "-0", "999999999", "-999999999", "1000000000",
+                             "2147483647", "-2147483648", "12 ", " 12", "+7", "0443", "4x4"})
+        EXPECT_EQ(kesinfo::integerOf(text), std::atoi(text)) << text;
 }
 
 TEST(AllocateMemory, ReturnsZeroFilledBlocks) {
