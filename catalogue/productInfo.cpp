@@ -186,7 +186,7 @@ void readText(char** field, pugi::xml_node child) {
 
 void readDecimal(double* field, pugi::xml_node child) {
     if (child)
-        *field = std::atof(child.child_value());
+        *field = kesinfo::decimalOf(child.child_value());
 }
 
 // readParamDesignator from the first paramDesignator child on, so that the

@@ -89,6 +89,9 @@ bool validInt(const char* str);
 // atoi, read without the C library for the plain decimal texts of at most
 // nine digits that catalogues hold; anything else goes to atoi.
 int integerOf(const char* text);
+// atof, read without the C library for texts that are a whole number of at
+// most fifteen digits (which a double holds exactly); anything else goes to atof.
+double decimalOf(const char* text);
 void clearRecord(productInfo_str* info);
 void copyRecord(productInfo_str* dest, const productInfo_str* src);
 void freeRecord(productInfo_str* info);

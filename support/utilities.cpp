@@ -47,6 +47,18 @@ int integerOf(const char* text) {
     return digit == text ? value : -value;
 }
 
+double decimalOf(const char* text) {
+    const char* digit = text[0] == '-' ? text + 1 : text;
+    long long value = 0;
+    int count = 0;
+    for (; count < 16 && digit[count] >= '0' && digit[count] <= '9'; ++count)
+        value = value * 10 + (digit[count] - '0');
+    if (count == 0 || count > 15 || digit[count] != '\0')
+        return std::atof(text);
+    auto whole = static_cast<double>(value);
+    return digit == text ? whole : -whole;
+}
+
 char* trimInPlace(char* str) {
     std::size_t begin, end;
     trimmedBounds(str, &begin, &end);

@@ -67,6 +67,29 @@ TEST(IntegerOf, GivesWhatAtoiGives) {
         EXPECT_EQ(kesinfo::integerOf(text), std::atoi(text)) << text;
 }
 
+// The same for decimals, compared bit for bit (the sign of a zero included).
+TEST(DecimalOf, GivesWhatAtofGives) {
+    std::mt19937 random(4321);
+    const char alphabet[] = "0123456789-+ .eEx9";
+    auto same = [](const char* text) {
+        double fast = kesinfo::decimalOf(text);
+        double plain = std::atof(text);
+        return std::memcmp(&fast, &plain, sizeof fast) == 0;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        int length = std::uniform_int_distribution<int>(0, 18)(random);
+        for (int c = 0; c < length; ++c)
+            text += alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet -
+                                                                               2)(random)];
+        ASSERT_TRUE(same(text.c_str())) << '"' << text << '"';
+    }
+    for (const char* text : {"", "-", "0", "-0", "10", "-10", "999999999999999", "-999999999999999",
+                             "9999999999999999", "12345678901234567890", "0x1A", "1e3", "1.5", " 7",
+                             "7 ", "inf", "nan"})
+        EXPECT_TRUE(same(text)) << text;
+}
+
 TEST(AllocateMemory, ReturnsZeroFilledBlocks) {
     auto* block = static_cast<unsigned char*>(allocateMemory(256, "test"));
     ASSERT_NE(block, nullptr);
