@@ -382,6 +382,35 @@ const pugi::xml_node* childrenOfAlgorithm(std::size_t count) {
     return algorithmChildren.nodes;
 }
 
+// The children of the product at the cursor, found in one pass for its
+// header, its first algorithm and its full read while a walk step moves the
+// cursor; other moves search for the header's child alone.
+struct ProductChildren {
+    pugi::xml_node product;
+    pugi::xml_node nodes[productChildCount];
+};
+ProductChildren productChildren;
+
+// The product's children when a walk step found them, or null.
+const pugi::xml_node* foundChildrenOfProduct() {
+    if (productChildren.product && productChildren.product == productNode)
+        return productChildren.nodes;
+    return nullptr;
+}
+
+const pugi::xml_node* childrenOfProduct() {
+    if (const pugi::xml_node* nodes = foundChildrenOfProduct())
+        return nodes;
+    static const pugi::xml_node empty;
+    for (pugi::xml_node& node : productChildren.nodes)
+        node = empty;
+    productChildren.product = empty;
+    findChildren(productNode, kesinfo::kProductChildren, productFirst, productChildCount,
+                 productChildren.nodes);
+    productChildren.product = productNode;
+    return productChildren.nodes;
+}
+
 // Moves the cursor as `move` does, looking for every child of each algorithm
 // reached, which the walk reads fully next.
 template <typename Move> auto movingForAFullRead(Move move) {
@@ -513,7 +542,8 @@ void deliverEntry(productInfo_str* info, int wave) {
 // Reads the header of the product at the cursor and moves to its first algorithm.
 void enterProduct() {
     steps::readProductHeader();
-    algorithmNode = productNode.child("algorithm");
+    const pugi::xml_node* nodes = foundChildrenOfProduct();
+    algorithmNode = nodes != nullptr ? nodes[pAlgorithm] : productNode.child("algorithm");
     if (!algorithmNode)
         fault("%s Line %d: could not find first algorithm tag for product=%s in XML file = %s\n",
               __FILE__, __LINE__, productInfo->productName, productXMLFileName);
@@ -684,7 +714,9 @@ void readProductHeader() {
     productRead = ProductRead();
     storeTrimmed(&productInfo->productName, productNode.attribute("name").value());
     storeCopy(&productInfo->paramDesignator, "none");
-    pugi::xml_node designator = productNode.child("paramDesignator");
+    pugi::xml_node designator = headerChildCount == algorithmChildCount
+                                    ? childrenOfProduct()[pParamDesignator]
+                                    : productNode.child("paramDesignator");
     productHeaderDesignated = static_cast<bool>(designator);
     applyParamDesignators(productInfo, designator);
 }
@@ -694,8 +726,7 @@ void readProduct(int wave) {
         return;
     productRead = ProductRead();
     algorithmHoldsProduct = false;
-    pugi::xml_node nodes[productChildCount];
-    findChildren(productNode, kesinfo::kProductChildren, productFirst, productChildCount, nodes);
+    const pugi::xml_node* nodes = childrenOfProduct();
     // The cleared record, but for the fields that the product's children set
     // next: each is written once, and its block keeps fitting the texts of
     // the products that follow.
@@ -1142,6 +1173,7 @@ void forgetEntryReads() {
     productRead = ProductRead();
     headerRead = HeaderRead();
     algorithmChildren = AlgorithmChildren();
+    productChildren = ProductChildren();
     algorithmHoldsProduct = false;
 }
 
