@@ -40,9 +40,10 @@ int integerOf(const char* text) {
     const char* digit = text[0] == '-' ? text + 1 : text;
     int value = 0;
     int count = 0;
-    for (; count < 10 && digit[count] >= '0' && digit[count] <= '9'; ++count)
+    for (; count < 9 && digit[count] >= '0' && digit[count] <= '9'; ++count)
         value = value * 10 + (digit[count] - '0');
-    if (count == 0 || count > 9)
+    // A tenth digit could overflow: atoi reads those.
+    if (count == 0 || (digit[count] >= '0' && digit[count] <= '9'))
         return std::atoi(text);
     return digit == text ? value : -value;
 }
