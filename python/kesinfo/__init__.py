@@ -25,13 +25,20 @@ from __future__ import annotations
 
 import ctypes
 import os
+import sys
 from collections.abc import Mapping
 from contextlib import AbstractContextManager
 from dataclasses import dataclass, field
 from types import MappingProxyType
-from typing import Optional, Union
+from typing import Any, Optional, Union
 
-import numpy as np
+# Only Sensor.bands() needs numpy: products, DOIs and keywords answer from an
+# interpreter without it too.
+try:
+    import numpy as np
+    import numpy.typing as npt
+except ImportError:
+    np = None  # type: ignore[assignment]
 
 from . import _native
 from ._native import DataError, SampleDataWarning, checked, decode, encode, lib
@@ -130,13 +137,13 @@ class Bands:
     #: Visible bands: the leading run of bands at or below 720 nm.
     nbands_vis: int
     #: The band index: 0, 1, 2, ...
-    bindx: np.ndarray
+    bindx: npt.NDArray[np.int32]
     #: Band wavelengths in nm, rounded to integers.
-    iwave: np.ndarray
+    iwave: npt.NDArray[np.int32]
     #: Band wavelengths in nm.
-    fwave: np.ndarray
+    fwave: npt.NDArray[np.float32]
     #: Every per-band constant by query name, in the order of BAND_CONSTANTS.
-    constants: Mapping[str, np.ndarray] = field(repr=False)
+    constants: Mapping[str, npt.NDArray[np.float32]] = field(repr=False)
 
     @property
     def total(self) -> int:
@@ -146,15 +153,16 @@ class Bands:
     def __len__(self) -> int:
         return self.total
 
-    def __getitem__(self, name: str) -> np.ndarray:
+    def __getitem__(self, name: str) -> npt.NDArray[Any]:
         name = _ALIASES.get(name, name)
         if name in _INDEX_ARRAYS:
-            return getattr(self, name.lower())
+            array: npt.NDArray[Any] = getattr(self, name.lower())
+            return array
         return self.constants[name]
 
-    def __getattr__(self, name: str) -> np.ndarray:
+    def __getattr__(self, name: str) -> npt.NDArray[np.float32]:
         # Only reached for names that are not fields: the per-band constants.
-        constants = self.__dict__.get("constants", {})
+        constants: Mapping[str, npt.NDArray[np.float32]] = self.__dict__.get("constants", {})
         if name in constants:
             return constants[name]
         raise AttributeError(f"{type(self).__name__!r} object has no attribute {name!r}")
@@ -179,7 +187,14 @@ class Sensor:
         The library keeps one loaded sensor and tells loads apart by sensor id
         only, so a load from the evaluation tree is bracketed by ``reload()``
         calls: it neither reuses nor leaves behind values of the other tree.
+
+        Needs numpy; without it this raises ImportError.
         """
+        if np is None:
+            raise ImportError(
+                f"kesinfo: Sensor.bands() needs numpy, which {sys.executable} does not find "
+                "(Debian's python3-numpy serves /usr/bin/python3)"
+            )
         with _native.data_session():
             if eval:
                 lib.kesinfoReload()
@@ -190,16 +205,18 @@ class Sensor:
             return _read_bands(self, 0)
 
 
-def _query(sensor_id: int, flags: int, name: str, out: Optional[ctypes._Pointer] = None) -> int:
+def _query(
+    sensor_id: int, flags: int, name: str, out: "Optional[ctypes._Pointer[Any]]" = None
+) -> int:
     target = ctypes.byref(out) if out is not None else None
-    count = checked(lib.rdsensorinfo, sensor_id, flags, name.encode("ascii"), target)
+    count: int = checked(lib.rdsensorinfo, sensor_id, flags, name.encode("ascii"), target)
     if count < 0:
         raise DataError(f"the characteristics query for {name} failed for sensor id {sensor_id}")
     return count
 
 
-def _copy(sensor_id: int, flags: int, name: str, ctype: type, size: int) -> np.ndarray:
-    pointer = ctypes.POINTER(ctype)()
+def _copy(sensor_id: int, flags: int, name: str, ctype: Any, size: int) -> npt.NDArray[Any]:
+    pointer: ctypes._Pointer[Any] = ctypes.POINTER(ctype)()
     _query(sensor_id, flags, name, pointer)
     dtype = np.int32 if ctype is ctypes.c_int else np.float32
     if size == 0:
@@ -244,7 +261,7 @@ def _sensor_by_id(sensor_id: int) -> Optional[Sensor]:
 
 def sensors() -> list[Sensor]:
     """Every sensor of the registry, in the order of their ids."""
-    result = []
+    result: list[Sensor] = []
     while (found := _sensor_by_id(len(result))) is not None:
         result.append(found)
     return result
@@ -382,7 +399,7 @@ def products() -> list[Product]:
     """Every catalogue entry (each product with each of its algorithms), in
     the catalogue's order. Entries whose name carries a parameter come with
     prod_ix -1 and -1 in their description, as the library's walk gives them."""
-    result = []
+    result: list[Product] = []
     with _native.data_session(), _Record() as record:
         checked(lib.getFirstProductInfo, record)
         result.append(_product(record))

@@ -20,6 +20,7 @@ import warnings
 from collections.abc import Iterator
 from contextlib import contextmanager
 from pathlib import Path
+from types import FrameType
 from typing import Any, Callable, Optional
 
 LIBRARY_ENV = "KESINFO_LIBRARY"
@@ -42,6 +43,9 @@ class DataError(Exception):
     as a C program in exit mode would print it but for the final line end.
     """
 
+    # Raised and caught as kesinfo.DataError: tracebacks and pickles name it so.
+    __module__ = "kesinfo"
+
     def __init__(self, message: str) -> None:
         super().__init__(message)
         self.message = message
@@ -49,6 +53,8 @@ class DataError(Exception):
 
 class SampleDataWarning(UserWarning):
     """Issued once when the package falls back on the bundled sample data root."""
+
+    __module__ = "kesinfo"
 
 
 # ---- Where the library and the sample data are ------------------------------
@@ -216,7 +222,8 @@ def _caller_stacklevel() -> int:
     """The stack level of the first frame outside the package (and the
     context managers it enters), for warnings."""
     skipped = {str(_PACKAGE_DIR), os.path.realpath(contextlib.__file__)}
-    level, frame = 1, sys._getframe(1)
+    level = 1
+    frame: Optional[FrameType] = sys._getframe(1)
     while frame is not None:
         path = os.path.realpath(frame.f_code.co_filename)
         if os.path.dirname(path) not in skipped and path not in skipped:
@@ -299,4 +306,5 @@ def data_root(path: "os.PathLike[str] | str") -> Iterator[str]:
 
 
 def new_record() -> "ctypes._Pointer[ProductRecord]":
-    return lib.allocateProductInfo()
+    record: ctypes._Pointer[ProductRecord] = lib.allocateProductInfo()
+    return record

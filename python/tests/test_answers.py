@@ -4,13 +4,14 @@ with the kesinfo tool, a separate reader of the same library."""
 from __future__ import annotations
 
 import dataclasses
+import doctest
 import re
 
 import numpy as np
 import pytest
 
 import kesinfo
-from conftest import tool
+from conftest import SOURCE_DIR, tool
 
 SAMPLE_SENSORS = ["SeaWiFS", "MODIST", "MODISA", "VIIRSN", "OLCIS3A", "OCI"]
 
@@ -241,3 +242,14 @@ def test_keywords_keep_empty_entries(tmp_path):
     with kesinfo.data_root(make_root(tmp_path, {"common/GCMDKeywords.xml": table})):
         assert kesinfo.keywords("S") == [" a ", "", "b"]
         assert kesinfo.keywords("none") == []
+
+
+def test_documented_examples():
+    # The interactive examples of the package's documentation, run as written.
+    path = SOURCE_DIR / "docs" / "python.md"
+    blocks = re.findall(r"^```python\n(>>> .*?)^```", path.read_text(), re.M | re.S)
+    assert blocks, "no interactive example in the documentation"
+    parser, runner = doctest.DocTestParser(), doctest.DocTestRunner()
+    for number, block in enumerate(blocks):
+        runner.run(parser.get_doctest(block, {}, f"example {number}", str(path), 0))
+    assert runner.summarize(verbose=False).failed == 0

@@ -3,7 +3,9 @@ interpreter goes on and the next call answers."""
 
 from __future__ import annotations
 
+import pickle
 import re
+import traceback
 
 import pytest
 
@@ -129,6 +131,19 @@ def test_faults_neither_end_nor_print(tmp_path):
         "need a default chlorophyll algorithm for this sensor",
     ]):  # fmt: skip
         assert line.startswith("DataError ") and text in line, line
+
+
+def test_data_error_is_the_packages(tmp_path):
+    """Tracebacks name the exception as it is caught, and it survives a
+    pickle (as between the processes of a multiprocessing pool)."""
+    with kesinfo.data_root(make_root(tmp_path, {})):
+        with pytest.raises(kesinfo.DataError) as raised:
+            doi()
+    shown = traceback.format_exception_only(raised.type, raised.value)
+    assert shown[0].startswith("kesinfo.DataError: -E- "), shown
+    again = pickle.loads(pickle.dumps(raised.value))
+    assert type(again) is kesinfo.DataError and again.message == raised.value.message
+    assert kesinfo.SampleDataWarning.__module__ == "kesinfo"
 
 
 @pytest.mark.parametrize(

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import os
 import shutil
+import sys
 
 import pytest
 
@@ -40,6 +41,28 @@ def test_matplotlib_only_when_plotting():
     assert done.stdout == "False\n", done.stderr
 
 
+def test_answers_without_numpy():
+    """An interpreter without numpy (a pyenv or virtual environment that does
+    not see Debian's python3-numpy) answers every question but the bands."""
+    code = (
+        "import sys; sys.modules['numpy'] = None  # import numpy now fails\n"
+        "import kesinfo\n"
+        "print(kesinfo.find_product('chl_ocx', 'MODISA').full_name, len(kesinfo.products()) > 1,\n"
+        "      kesinfo.doi('aqua', 'modis', 'L2', 'oc', '2022'), kesinfo.keywords('OC') != [])\n"
+        "try:\n"
+        "    kesinfo.sensor('MODISA').bands()\n"
+        "except ImportError as error:\n"
+        "    print(error)\n"
+    )
+    done = run_python(code, {"KESDATAROOT": str(SAMPLE_ROOT)})
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout.splitlines() == [
+        "chl_ocx True 10.5067/AQUA/MODIS/L2/OC/2022 True",
+        f"kesinfo: Sensor.bands() needs numpy, which {sys.executable} does not find "
+        "(Debian's python3-numpy serves /usr/bin/python3)",
+    ]
+
+
 @pytest.mark.parametrize("value", [None, ""])
 def test_bundled_root_named_once(value):
     code = ANSWER + "; print(kesinfo.doi('aqua', 'modis', 'L2', 'oc', '2022'))"
@@ -71,6 +94,7 @@ def test_without_any_data_root(tmp_path):
         "    print(repr(e.message))\n"
         "print(kesinfo.bundled_data_root())\n"
     )
-    done = run_python(code, {"PYTHONPATH": str(tmp_path)})
+    # From tmp_path, since -c puts the working directory first on the path.
+    done = run_python(code, {"PYTHONPATH": str(tmp_path)}, cwd=tmp_path)
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout == "'KESDATAROOT environment variable is not defined.'\nNone\n"
