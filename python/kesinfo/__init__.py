@@ -313,12 +313,13 @@ class Product:
 
     Text fields that the catalogue leaves out (``standard_name``,
     ``reference``, ``comment``, and ``prefix`` and ``suffix`` of a cleared
-    record) are None. ``full_name`` is the record's full product name, such
-    as chl_ocx or Rrs_443; ``product_name`` is the catalogue product's name
-    (chl, Rrs).
+    record) are None. ``product_name`` is the full product name that the
+    lookup answers to, such as chl_ocx or Rrs_443 (the library's
+    getProductNameFull); the record's own productName, the name of the
+    catalogue product (chl, Rrs), is ``catalogue_name``.
     """
 
-    full_name: str
+    product_name: str
     description: Optional[str]
     units: Optional[str]
     palette: Optional[str]
@@ -331,7 +332,7 @@ class Product:
     prefix: Optional[str]
     suffix: Optional[str]
     algorithm_name: Optional[str]
-    product_name: Optional[str]
+    catalogue_name: Optional[str]
     cat_ix: int
     prod_ix: int
     rank: int
@@ -348,8 +349,16 @@ class Product:
     title_format: Optional[str]
 
 
+# The one record field whose Python name is not its PEP 8 spelling:
+# product_name is the full name a caller asks for (chl_ocx), so the record's
+# productName (chl) is the catalogue product's name.
+_RENAMED = {"productName": "catalogue_name"}
+
+
 def python_name(c_name: str) -> str:
     """A record field's Python name: paramWaveMin -> param_wave_min."""
+    if c_name in _RENAMED:
+        return _RENAMED[c_name]
     return "".join("_" + c.lower() if c.isupper() else c for c in c_name)
 
 
@@ -365,7 +374,7 @@ def _product(record: "ctypes._Pointer[_native.ProductRecord]") -> Product:
         value = getattr(record.contents, c_name)
         values[name] = decode(value) if is_text else value
     full_name = decode(lib.getProductNameFull(record)) if values["prefix"] is not None else None
-    return Product(full_name=full_name or "", **values)
+    return Product(product_name=full_name or "", **values)
 
 
 class _Record:

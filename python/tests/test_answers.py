@@ -104,7 +104,7 @@ def _expected_product(record: dict) -> dict:
     adds about the match (sensor, band, entry)."""
     added = ("fullProductName", "sensor", "band", "entry")
     expected = {kesinfo.python_name(k): v for k, v in record.items() if k not in added}
-    expected["full_name"] = record["fullProductName"]
+    expected["product_name"] = record["fullProductName"]
     return expected
 
 
@@ -152,7 +152,7 @@ def test_names_without_entry(name, sensor):
 
 
 def test_product_without_sensor():
-    assert kesinfo.find_product("chl_oc3").full_name == "chl_oc3"
+    assert kesinfo.find_product("chl_oc3").product_name == "chl_oc3"
     assert kesinfo.find_product("vgain_2").prod_ix == 2
 
 
@@ -179,8 +179,8 @@ def test_walk_equals_the_catalogue():
             entry["name"] = re.sub(r"<[^>]*>", "-1", entry["name"])
     summary = [
         {
-            "name": p.full_name,
-            "productName": p.product_name,
+            "name": p.product_name,
+            "productName": p.catalogue_name,
             "algorithmName": p.algorithm_name,
             "paramDesignator": p.param_designator,
             "paramWaveMin": p.param_wave_min,

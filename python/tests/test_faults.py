@@ -86,7 +86,7 @@ def test_fault_raises_and_the_next_call_answers(tmp_path, what, files, call, pat
         with pytest.raises(kesinfo.DataError):
             call()
     # Back on the sample root every kind of question answers.
-    assert chl().full_name == "chl_ocx"
+    assert chl().product_name == "chl_ocx"
     assert doi() == "10.5067/AQUA/MODIS/L2/OC/2022"
     assert keywords()
     assert bands().total == 24

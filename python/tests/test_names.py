@@ -33,7 +33,7 @@ def test_record_layout_matches_the_header():
 
 def test_product_fields_are_the_records():
     names = [f.name for f in dataclasses.fields(kesinfo.Product)]
-    assert names == ["full_name"] + [kesinfo.python_name(n) for n, _ in header_record_fields()]
+    assert names == ["product_name"] + [kesinfo.python_name(n) for n, _ in header_record_fields()]
 
 
 @pytest.mark.parametrize(
@@ -44,7 +44,7 @@ def test_product_fields_are_the_records():
         ("paramDesignator", "param_designator"),
         ("cat_ix", "cat_ix"),
         ("fillValue", "fill_value"),
-        ("productName", "product_name"),
+        ("productName", "catalogue_name"),
         ("titleFormat", "title_format"),
     ],
 )

@@ -11,7 +11,7 @@ import pytest
 
 from conftest import PYTHON_DIR, SAMPLE_ROOT, run_python
 
-ANSWER = "import kesinfo; print(kesinfo.find_product('chl_ocx', 'MODISA').full_name)"
+ANSWER = "import kesinfo; print(kesinfo.find_product('chl_ocx', 'MODISA').product_name)"
 
 
 @pytest.mark.parametrize(
@@ -47,7 +47,7 @@ def test_answers_without_numpy():
     code = (
         "import sys; sys.modules['numpy'] = None  # import numpy now fails\n"
         "import kesinfo\n"
-        "print(kesinfo.find_product('chl_ocx', 'MODISA').full_name, len(kesinfo.products()) > 1,\n"
+        "print(kesinfo.find_product('chl_ocx', 'MODISA').product_name, len(kesinfo.products()) > 1,\n"
         "      kesinfo.doi('aqua', 'modis', 'L2', 'oc', '2022'), kesinfo.keywords('OC') != [])\n"
         "try:\n"
         "    kesinfo.sensor('MODISA').bands()\n"

@@ -22,8 +22,8 @@ def test_threads_answer_as_one_thread(tmp_path):
     def in_other_root():
         with kesinfo.data_root(other):
             return (
-                kesinfo.find_product("other").full_name,
-                kesinfo.find_product("refl_555", "MODISA").full_name,
+                kesinfo.find_product("other").product_name,
+                kesinfo.find_product("refl_555", "MODISA").product_name,
                 tuple(kesinfo.sensor("MODISA").bands().iwave),
             )
 

@@ -31,7 +31,7 @@ run() {
         { cat "$work/out" "$work/err"; fail "python3 $*"; }
 }
 
-run -c "import kesinfo; p = kesinfo.find_product('chl_ocx', 'MODISA'); print(p.full_name, p.product_name); print(kesinfo.find_product('Rrs_443', 'MODISA').full_name); print(kesinfo.library_path)"
+run -c "import kesinfo; p = kesinfo.find_product('chl_ocx', 'MODISA'); print(p.product_name, p.catalogue_name); print(kesinfo.find_product('Rrs_443', 'MODISA').product_name); print(kesinfo.library_path)"
 [ "$(sed -n 1p "$work/out")" = "chl_ocx chl" ] || { cat "$work/out"; fail "chl_ocx for MODISA"; }
 [ "$(sed -n 2p "$work/out")" = "Rrs_443" ] || { cat "$work/out"; fail "Rrs_443 for MODISA"; }
 library=$(sed -n 3p "$work/out")
