@@ -459,8 +459,12 @@ int showProduct(Context& c, const std::string& name, const std::string& sensor) 
                   << ": give --sensor SENSOR\nRun 'kesinfo help product' for more information.\n";
             return kUsage;
         }
-        if (!any)
-            return c.noAnswer("no product \"" + name + "\"" + nearMiss(c, name, -1));
+        if (!any) {
+            std::string why = nearMiss(c, name, -1);
+            if (c.libraryFault())
+                return kFault;
+            return c.noAnswer("no product \"" + name + "\"" + why);
+        }
     }
     Record record = newRecord();
     c.beforeLibrary();

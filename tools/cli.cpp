@@ -44,6 +44,10 @@ void Context::restoreStdout() {
 }
 
 bool Context::libraryFault() {
+    // The kept fault is gone with the next library call (even the release of
+    // a record), but a fault once reported decides the answer's status.
+    if (faultReported_)
+        return true;
     const char* message = kesinfoLastFault();
     if (message == nullptr)
         return false;

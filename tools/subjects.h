@@ -41,8 +41,9 @@ struct Context {
     // written, so that standard output holds JSON alone.
     void beforeLibrary();
 
-    // Whether the library call just made met a fault in the data: then its
-    // message is reported on err, once, and the answer's status is kFault.
+    // Whether the library call just made, or one before it, met a fault in
+    // the data: then its message is reported on err, once, and the answer's
+    // status is kFault.
     bool libraryFault();
 
     // Reports on err that nothing matches and returns kNoAnswer.
