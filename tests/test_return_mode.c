@@ -14,6 +14,9 @@
 
 static char root[256];
 static int failures = 0;
+/* Where this program writes its own findings: standard error as it was before
+ * the library's streams were captured. */
+static FILE* findings = NULL;
 
 static void writeFile(const char* relative, const char* text) {
     char path[512];
@@ -86,7 +89,7 @@ static void expectCall(int call, const char* what, long got, long expected,
                            ? kept == NULL
                            : kept != NULL && strcmp(message, expectedMessage) == 0;
     if (got != expected || !messageRight) {
-        fprintf(stderr,
+        fprintf(findings,
                 "call %d, %s: returned %ld (expected %ld), message \"%s\" (expected \"%s\")\n",
                 call, what, got, expected, message, expectedMessage ? expectedMessage : "(none)");
         ++failures;
@@ -104,6 +107,17 @@ int main(void) {
     writeFile("common/GCMDKeywords.xml", "<Keywords/>");
     writeFile("modis/aqua/kelvo_sensor_info.dat", "# no band count\nLambda(1) = 412\n");
     setenv("KESDATAROOT", root, 1);
+
+    /* Standard output and standard error go to one file while the calls run. */
+    FILE* printed = tmpfile();
+    int savedOut = dup(STDOUT_FILENO), savedErr = dup(STDERR_FILENO);
+    findings = fdopen(dup(STDERR_FILENO), "w");
+    if (printed == NULL || savedOut < 0 || savedErr < 0 || findings == NULL)
+        return 2;
+    setvbuf(findings, NULL, _IONBF, 0);
+    fflush(stdout);
+    dup2(fileno(printed), STDOUT_FILENO);
+    dup2(fileno(printed), STDERR_FILENO);
 
     if (kesinfoSetFaultMode(KESINFO_FAULT_RETURN) != KESINFO_FAULT_EXIT)
         ++failures;
@@ -170,6 +184,19 @@ int main(void) {
     if (strcmp(record->description, "no description") != 0 || record->prod_ix != -1)
         ++failures;
     freeProductInfo(record);
+
+    fflush(stdout);
+    fflush(stderr);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    close(savedOut);
+    close(savedErr);
+    fclose(findings);
+    if (fseek(printed, 0, SEEK_END) != 0 || ftell(printed) != 0) {
+        fprintf(stderr, "the calls printed %ld bytes\n", ftell(printed));
+        ++failures;
+    }
+    fclose(printed);
 
     removeRoot();
     if (failures != 0) {
