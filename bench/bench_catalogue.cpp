@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "catalogueTables.h"
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
 
@@ -39,35 +40,31 @@ void BM_Walk(benchmark::State& state) {
     reportPerEntry(state);
 }
 
-// The child elements the readers use, by parent.
-const char* const productChildren[] = {"standardName", "units",        "palette",
-                                       "category",     "displayScale", "type",
-                                       "reference",    "comment",      "paramDesignator"};
-const char* const algorithmChildren[] = {"prefix",  "suffix",    "paramDesignator", "cat_ix",
-                                         "rank",    "units",     "fillValue",       "description",
-                                         "prod_ix", "reference", "comment",         "type"};
-const char* const rangeChildren[] = {"validMin",   "validMax",    "displayMin",
-                                     "displayMax", "scaleFactor", "addOffset"};
-
-template <std::size_t N> bool isOneOf(const char* name, const char* const (&names)[N]) {
-    for (const char* candidate : names)
-        if (std::strcmp(name, candidate) == 0)
+// Whether the readers take the text of a child named `name` of a parent whose
+// children are `children`: any but a range or an algorithm, which hold
+// children of their own.
+template <std::size_t N>
+bool isTextChild(const char* name, const kesinfo::CatalogueChild (&children)[N]) {
+    for (const kesinfo::CatalogueChild& child : children)
+        if (child.kind != kesinfo::ChildKind::Range &&
+            child.kind != kesinfo::ChildKind::Algorithm && std::strcmp(name, child.name) == 0)
             return true;
     return false;
 }
 
-// Copies the text of each child of `element` named in `names`, and of each
-// range child's children; returns the characters copied.
+// Copies the text of each child of `element` that the readers take, and of
+// each range child's children; returns the characters copied.
 template <std::size_t N>
-std::size_t copyChildren(pugi::xml_node element, const char* const (&names)[N], std::string* text) {
+std::size_t copyChildren(pugi::xml_node element, const kesinfo::CatalogueChild (&children)[N],
+                         std::string* text) {
     std::size_t copied = 0;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
-        if (isOneOf(name, names)) {
+        if (isTextChild(name, children)) {
             text->assign(child.child_value());
             copied += text->size();
         } else if (std::strcmp(name, "range") == 0) {
-            copied += copyChildren(child, rangeChildren, text);
+            copied += copyChildren(child, kesinfo::kRangeChildren, text);
         }
     }
     return copied;
@@ -82,10 +79,10 @@ void BM_WalkFloor(benchmark::State& state) {
         std::size_t copied = 0;
         for (pugi::xml_node product : document.child("products").children("product")) {
             text.assign(product.attribute("name").value());
-            copied += copyChildren(product, productChildren, &text);
+            copied += copyChildren(product, kesinfo::kProductChildren, &text);
             for (pugi::xml_node algorithm : product.children("algorithm")) {
                 text.assign(algorithm.attribute("name").value());
-                copied += copyChildren(algorithm, algorithmChildren, &text);
+                copied += copyChildren(algorithm, kesinfo::kAlgorithmChildren, &text);
             }
         }
         benchmark::DoNotOptimize(copied);
