@@ -423,6 +423,67 @@ TEST(EntryFaults, ExitModePrintsAndEnds) {
               "-E- @: unable to open {root}/modis/kelvo_sensor_info.dat for reading\n");
 }
 
+// Return mode silences the fault's message alone: a verbose load prints its
+// progress and the record print its lines as in exit mode, wherever the
+// message would have gone. Both modes keep the same message.
+TEST(EntryFaults, ReturnModePrintsAllButTheMessage) {
+    struct Case {
+        const char* what;
+        const char* characteristics; // null: no file
+        const char* message;         // null: no fault
+    };
+    const Case cases[] = {
+        {"a good file", "Nbands = 2\nLambda(1) = 443.0\nLambda(2) = 555.0\n", nullptr},
+        {"no band count", "Lambda(1) = 443\n",
+         "-E- @: error find Nbands in {root}/modis/aqua/kelvo_sensor_info.dat."},
+        {"no file", nullptr,
+         "-E- @: unable to open {root}/modis/kelvo_sensor_info.dat for reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataRoot root;
+        if (c.characteristics != nullptr)
+            root.write(kModisAquaFile, c.characteristics);
+        ChildResult printed[2];
+        for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
+            printed[mode] = runInChild([&] {
+                root.activate();
+                kesinfo::resetSensorInfoState();
+                kesinfoSetFaultMode(mode);
+                want_verbose = 1;
+                int bands = rdsensorinfo(kModisAqua, 0, "Nbands", nullptr);
+                std::string kept = lastFault(root.path());
+                want_verbose = 0;
+                Record record;
+                printProductInfo("name", record.info);
+                std::printf("bands=%d\n", bands);
+                std::fflush(stdout);
+                std::fprintf(stderr, "kept=%s\n", kept.c_str());
+            });
+        }
+        const ChildResult& exitMode = printed[KESINFO_FAULT_EXIT];
+        const ChildResult& returnMode = printed[KESINFO_FAULT_RETURN];
+        EXPECT_EQ(exitMode.status, 0);
+        EXPECT_EQ(returnMode.status, 0);
+        std::string kept = "kept=" + std::string(c.message ? c.message : "(none)") + "\n";
+        std::string exitOut = normalised(exitMode.out, root.path());
+        std::string exitErr = normalised(exitMode.err, root.path());
+        EXPECT_NE(exitOut.find("Loading characteristics for MODISA\n"), std::string::npos);
+        EXPECT_NE(exitOut.find("fullProductName=name\n"), std::string::npos);
+        // The message, on whichever stream exit mode printed it, is the one
+        // difference.
+        if (c.message != nullptr) {
+            std::string line = std::string(c.message) + "\n";
+            std::string& stream = exitOut.find(line) != std::string::npos ? exitOut : exitErr;
+            ASSERT_NE(stream.find(line), std::string::npos);
+            stream.erase(stream.find(line), line.size());
+        }
+        EXPECT_EQ(normalised(returnMode.out, root.path()), exitOut);
+        EXPECT_EQ(normalised(returnMode.err, root.path()), exitErr);
+        EXPECT_EQ(exitErr.substr(exitErr.size() - kept.size()), kept);
+    }
+}
+
 // ---- State after a fault ---------------------------------------------------
 
 class AfterFault : public ReturnMode {
