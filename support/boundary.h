@@ -6,9 +6,10 @@
 // kesinfoLastFault().
 //
 // A per-thread depth tells a call from outside (depth 0 on entry) from a call
-// that the library makes to one of its own entry points (allocateMemory, which
-// stays interposable, is the one it makes): only the outermost level clears
-// the kept fault and catches; inner levels let a fault travel on to it.
+// made from inside an entry point to another: only the outermost level clears
+// the kept fault and catches; inner levels let a fault travel on to it. The
+// program's own code that the library runs (its allocateMemory, the check's
+// callbacks) counts as outside: see CallerCode.
 // Library-wide work that belongs to a call from outside (a lock, argument
 // checks) belongs in Entry, at the outermost level.
 #ifndef KESINFO_BOUNDARY_H
