@@ -60,7 +60,7 @@ extern "C" {
 #endif
 
 /* The version of the loaded library, "MAJOR.MINOR.PATCH"; compare it with
- * KESINFO_VERSION_STRING, the version of this header. */
+ * KESINFO_VERSION_STRING, the version of this header. No fault. */
 KESINFO_API const char* kesinfoVersion(void);
 
 /* ---- Fault modes ------------------------------------------------------------ */
@@ -80,7 +80,7 @@ KESINFO_API void kesinfoClearFault(void);
 /* Forgets the loaded catalogue, ends the walk and forgets the sensor whose
  * characteristics are loaded and the tables kept between calls, so that the
  * next call reads the data root as it is then. Arrays already handed out stay
- * valid. */
+ * valid. No fault. */
 KESINFO_API void kesinfoReload(void);
 
 /* ---- Product record ---------------------------------------------------- */

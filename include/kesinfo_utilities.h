@@ -30,7 +30,8 @@ KESINFO_API char* trimBlanks(char* str);
  * Fault (exhausted heap): null in return mode. */
 KESINFO_API char* trimBlanksDup(const char* str);
 
-/* Non-zero when the whole of `str` is a decimal integer that fits an int. */
+/* Non-zero when the whole of `str` is a decimal integer that fits an int.
+ * Fault (a null `str`): 0. */
 KESINFO_API int isValidInt(const char* str);
 
 #ifdef __cplusplus
