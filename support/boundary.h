@@ -70,8 +70,10 @@ class Entry {
 // released (when this thread holds it) and the thread counts as outside the
 // library for as long as this object lives, so that the caller's code may
 // take locks of its own or call into the library again without a deadlock.
-// Used around the caller's replaceable allocateMemory; the library's state
-// must be consistent wherever it is used.
+// A fault that those calls keep is gone once this object is, unless the
+// enclosing call had kept one before (its own stays then replaced). Used
+// around the caller's replaceable allocateMemory and the check's callbacks;
+// the library's state must be consistent wherever it is used.
 class CallerCode {
   public:
     CallerCode();
@@ -82,6 +84,7 @@ class CallerCode {
   private:
     int depth_;
     bool relock_;
+    bool faultFree_;
 };
 
 // Runs `undo` when the scope is left by an exception (a fault on its way to

@@ -175,7 +175,8 @@ void Entry::leave() {
     }
 }
 
-CallerCode::CallerCode() : depth_(depth), relock_(holdingLock) {
+CallerCode::CallerCode()
+    : depth_(depth), relock_(holdingLock), faultFree_(kept.message() == nullptr) {
     depth = 0;
     if (relock_) {
         holdingLock = false;
@@ -189,6 +190,10 @@ CallerCode::~CallerCode() {
         holdingLock = true;
     }
     depth = depth_;
+    // What the program's own calls into the library kept is theirs, not the
+    // enclosing call's.
+    if (faultFree_)
+        kept.clear();
 }
 
 void settleFault() {

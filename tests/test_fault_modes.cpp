@@ -155,6 +155,24 @@ TEST_F(ReturnMode, EachCallFromOutsideClearsTheKeptFault) {
     EXPECT_EQ(kesinfoLastFault(), nullptr);
 }
 
+// The program's own code run from inside a call (its allocateMemory) may call
+// the library: those calls are from outside, keep their own faults, and leave
+// none behind for the enclosing call.
+TEST_F(ReturnMode, TheProgramsCallsFromInsideACallKeepNoFaultForIt) {
+    std::string nested;
+    int result = kesinfo::atBoundary(0, [&] {
+        {
+            kesinfo::CallerCode program;
+            EXPECT_EQ(rdsensorinfo(99, 0, "Nbands", nullptr), -1);
+            nested = normalised(text(kesinfoLastFault()), "");
+        }
+        return 1;
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(nested, "-E- @: 99 is not a valid sensor id.");
+    EXPECT_EQ(kesinfoLastFault(), nullptr);
+}
+
 TEST_F(ReturnMode, TheKeptFaultBelongsToTheThread) {
     EXPECT_EQ(rdsensorinfo(99, 0, "Nbands", nullptr), -1);
     std::string other = "unset";
