@@ -520,12 +520,19 @@ struct ProductOptions {
 void addCatalogueCommands(CLI::App& app, Commands& commands) {
     auto l = std::make_shared<ListOptions>();
     CLI::App* products = app.add_subcommand("products", "List the catalogue's entries");
-    products->add_option("--category", l->category, "Only entries of this category");
-    products->add_option("--search", l->search,
-                         "Only entries whose name, description, standard name or units hold TEXT");
-    products->add_option("--sensor", l->sensor,
-                         "The names the sensor supports, each with the entry it resolves to");
-    products->add_flag("--categories", l->categories, "The categories and their entry counts");
+    CLI::Option* category =
+        products->add_option("--category", l->category, "Only entries of this category");
+    CLI::Option* search = products->add_option(
+        "--search", l->search,
+        "Only entries whose name, description, standard name or units hold TEXT");
+    CLI::Option* sensor = products->add_option(
+        "--sensor", l->sensor, "The names the sensor supports, each with the entry it resolves to");
+    // The counts are the whole catalogue's: a filter beside them would be
+    // silently ignored.
+    products->add_flag("--categories", l->categories, "The categories and their entry counts")
+        ->excludes(category)
+        ->excludes(search)
+        ->excludes(sensor);
     commands.add(products, [l](Context& c) { return listProducts(c, *l); });
 
     auto o = std::make_shared<ProductOptions>();

@@ -140,9 +140,13 @@ std::string inQuotes(const std::string& text) {
 }
 
 // CLI11's message for the error, reworded where a suggestion helps: unknown
-// options and arguments are named one by one.
+// options and arguments are named one by one. Without a subcommand CLI11
+// reports the missing one before the words it did not know (kesinfo --jsn),
+// though these are what was mistyped.
 std::string usageMessage(const CLI::ParseError& e, const CLI::App& app, const CLI::App* sub) {
-    if (dynamic_cast<const CLI::ExtrasError*>(&e) == nullptr)
+    bool unknownWords = dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr ||
+                        (sub == nullptr && !app.remaining().empty());
+    if (!unknownWords)
         return e.what();
     std::vector<std::string> extras = sub != nullptr ? sub->remaining() : app.remaining();
     if (sub != nullptr)

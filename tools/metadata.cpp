@@ -124,6 +124,30 @@ std::vector<std::string> splitKeywords(const std::string& joined) {
     return keywords;
 }
 
+// A suite's keywords one by one, for the library's answer joined. A keyword
+// may hold "; " itself, which no split of the answer tells apart, so they are
+// taken from the table, read as the library reads it, whenever they join into
+// that answer; split from the answer only when they do not.
+std::vector<std::string> keywordsOf(pugi::xml_node top, const std::string& suite,
+                                    const std::string& joined) {
+    for (pugi::xml_node node : top.children("suite")) {
+        pugi::xml_attribute name = node.attribute("name");
+        if (!name || suite != name.value())
+            continue;
+        std::vector<std::string> keywords;
+        std::string together;
+        for (pugi::xml_node keyword : node.children("keyword")) {
+            together += keywords.empty() ? "" : "; ";
+            keywords.emplace_back(keyword.text().get());
+            together += keywords.back();
+        }
+        if (!keywords.empty() && together == joined)
+            return keywords;
+        break;
+    }
+    return splitKeywords(joined);
+}
+
 // The suite names the keyword table spells out, in its order.
 std::vector<std::string> suiteNames() {
     pugi::xml_document document;
@@ -142,7 +166,10 @@ int showKeywords(Context& c, const std::string& suite) {
     if (joined == nullptr)
         return c.noAnswer("no keywords for suite \"" + suite + "\"" +
                           didYouMean(nearestWords(suite, suiteNames(), 3), true));
-    std::vector<std::string> keywords = splitKeywords(joined);
+    std::string answer = joined;
+    pugi::xml_document document;
+    std::vector<std::string> keywords =
+        keywordsOf(tableRoot(document, "/common/GCMDKeywords.xml", "GCMDKeywords"), suite, answer);
     if (c.json) {
         c.print(Json{{"suite", suite}, {"keywords", keywords}});
     } else {
@@ -169,7 +196,7 @@ int listKeywords(Context& c) {
         if (c.libraryFault())
             return kFault;
         if (joined != nullptr)
-            found.emplace_back(name, splitKeywords(joined));
+            found.emplace_back(name, keywordsOf(top, name, joined));
     }
     if (found.empty())
         return c.noAnswer("no suites in the table");
