@@ -2,6 +2,7 @@
 // category, by search, by the names a sensor supports) and the entry a full
 // product name denotes, explained, from the walk and the lookup.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -97,8 +98,9 @@ bool readCatalogue(Context& c, std::vector<Entry>* entries) {
 }
 
 // How a name compares with an entry without a sensor's bands, by the
-// lookup's own rule.
-enum class Fit { None, Exact, Parameter, Wavelength };
+// lookup's own rule. A wavelength outside the entry's window fits it no more
+// than None does; it only tells a near miss apart.
+enum class Fit { None, Exact, Parameter, Wavelength, OutsideWindow };
 
 Fit fit(const std::string& name, const Entry& e, int* value) {
     if (name.compare(0, e.prefix.size(), e.prefix) != 0)
@@ -115,7 +117,7 @@ Fit fit(const std::string& name, const Entry& e, int* value) {
     *value = std::atoi(middle.c_str());
     if (!e.hasWavelength())
         return Fit::Parameter;
-    return e.inWindow(*value) ? Fit::Wavelength : Fit::None;
+    return e.inWindow(*value) ? Fit::Wavelength : Fit::OutsideWindow;
 }
 
 // The sensor's rounded band wavelengths, in band order (infrared bands
@@ -383,18 +385,96 @@ std::string answeredText(const productInfo_str& r) {
            ", designator " + orDash(r.paramDesignator) + window;
 }
 
+// The runs of digits in a name, as it spells them: the parameter values it
+// may have meant (rrs_443 for Rrs_443).
+std::vector<std::string> numbersIn(const std::string& name) {
+    std::vector<std::string> numbers;
+    auto digit = [&](std::size_t i) {
+        return i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]));
+    };
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!digit(i))
+            continue;
+        std::size_t end = i;
+        while (digit(end))
+            ++end;
+        if (end - i <= 9) // what atoi reads without overflow
+            numbers.push_back(name.substr(i, end - i));
+        i = end;
+    }
+    return numbers;
+}
+
+// The sensor's rounded band wavelengths, for suggestions alone: the answer
+// never needed them, so a sensor whose characteristics cannot be read has
+// none here, and no fault.
+std::vector<int> bandsForSuggestions(int id) {
+    std::vector<int> rounded;
+    if (id < 0)
+        return rounded;
+    int verbose = want_verbose;
+    want_verbose = 0;
+    int* iwave = nullptr;
+    int before = rdsensorinfo(id, 0, "iwave", &iwave);
+    bool fault = kesinfoLastFault() != nullptr;
+    int infrared = rdsensorinfo(id, 0, "NbandsIR", nullptr);
+    fault = fault || kesinfoLastFault() != nullptr;
+    want_verbose = verbose;
+    kesinfoClearFault();
+    if (!fault && before >= 0 && infrared >= 0 && iwave != nullptr)
+        rounded.assign(iwave, iwave + before + infrared);
+    return rounded;
+}
+
+// The names that a misspelt one is measured against: every entry without a
+// parameter; a wavelength entry at each of the sensor's bands in its window
+// (without the sensor's bands, at the numbers the name holds, if inside);
+// a band or integer entry at the numbers the name holds.
+std::vector<std::string> candidateNames(const std::string& name, int id,
+                                        const std::vector<Entry>& entries) {
+    std::vector<int> bands = bandsForSuggestions(id);
+    std::vector<std::string> numbers = numbersIn(name);
+    std::vector<std::string> names;
+    auto add = [&](std::string candidate) {
+        if (std::find(names.begin(), names.end(), candidate) == names.end())
+            names.push_back(std::move(candidate));
+    };
+    for (const Entry& e : entries) {
+        if (!e.hasParameter()) {
+            add(e.prefix + e.suffix);
+        } else if (e.hasWavelength() && !bands.empty()) {
+            for (int w : bands)
+                if (e.inWindow(w))
+                    add(e.prefix + std::to_string(w) + e.suffix);
+        } else {
+            for (const std::string& number : numbers)
+                if (!e.hasWavelength() || e.inWindow(std::atoi(number.c_str())))
+                    add(e.prefix + number + e.suffix);
+        }
+    }
+    return names;
+}
+
 // Why no entry answers: for a wavelength that an entry's window holds but no
-// band of the sensor has, the nearest bands; else names of a similar spelling.
+// band of the sensor has, the nearest bands; for one outside the window of
+// the entry that the rest of the name fits, that window; else names of a
+// similar spelling.
 std::string nearMiss(Context& c, const std::string& name, int id) {
     std::vector<Entry> entries;
     if (!readCatalogue(c, &entries))
         return {};
     std::vector<int> rounded;
     std::vector<float> wavelengths;
-    std::vector<std::string> names;
+    const Entry* outside = nullptr;
+    int outsideValue = 0;
     for (const Entry& e : entries) {
         int value = 0;
-        if (id >= 0 && fit(name, e, &value) == Fit::Wavelength) {
+        Fit f = fit(name, e, &value);
+        if (f == Fit::OutsideWindow && outside == nullptr) {
+            outside = &e;
+            outsideValue = value;
+        }
+        if (id >= 0 && f == Fit::Wavelength) {
             if (rounded.empty() && !sensorBands(c, id, &rounded, &wavelengths))
                 return {};
             std::vector<int> inside;
@@ -414,10 +494,11 @@ std::string nearMiss(Context& c, const std::string& name, int id) {
                 text += (i > 0 ? ", " : "") + std::to_string(inside[i]);
             return text;
         }
-        if (!e.hasParameter())
-            names.push_back(e.prefix + e.suffix);
     }
-    return didYouMean(nearestWords(name, names, 3));
+    if (outside != nullptr)
+        return "; " + std::to_string(outsideValue) + " nm lies outside the window of " +
+               outside->pattern();
+    return didYouMean(nearestWords(name, candidateNames(name, id, entries), 3));
 }
 
 // Whether the name's entry depends on the sensor, decided from the entries:
@@ -432,7 +513,7 @@ bool needsSensor(const std::string& name, const std::vector<Entry>& entries, boo
     for (const Entry& e : entries) {
         int value = 0;
         Fit f = fit(name, e, &value);
-        if (f == Fit::None)
+        if (f == Fit::None || f == Fit::OutsideWindow)
             continue;
         *any = true;
         return f == Fit::Wavelength;

@@ -166,6 +166,24 @@ TEST(ToolRun, StatusesAndDiagnostics) {
         {{"product", "Rrs_444", "--sensor", "MODISA"},
          3,
          "kesinfo: no product \"Rrs_444\" for MODISA; nearest bands: 412, 443\n"},
+        // Misspelt names are measured against the names the entries answer:
+        // a wavelength entry at the sensor's bands, or at the name's own
+        // number where the sensor's bands are not at hand (SeaWiFS has no
+        // characteristics file in this root, and that is no fault here).
+        {{"product", "rrs_443", "--sensor", "MODISA"},
+         3,
+         "kesinfo: no product \"rrs_443\" for MODISA; did you mean Rrs_443?\n"},
+        {{"product", "rrs_443", "--sensor", "SeaWiFS"},
+         3,
+         "kesinfo: no product \"rrs_443\" for SeaWiFS; did you mean Rrs_443?\n"},
+        {{"product", "lt_3"}, 3, "kesinfo: no product \"lt_3\"; did you mean Lt_3?\n"},
+        {{"product", "chl_oc5"},
+         3,
+         "kesinfo: no product \"chl_oc5\"; did you mean chl_oc3 or chl_oc4?\n"},
+        {{"product", "aot_443", "--sensor", "MODISA"},
+         3,
+         "kesinfo: no product \"aot_443\" for MODISA; 443 nm lies outside the window of "
+         "aot_<wave 725-3000>\n"},
         {{"product", "Rrs_443"},
          2,
          "kesinfo: \"Rrs_443\" carries a wavelength, which only a sensor's bands resolve: give "
