@@ -2,6 +2,7 @@
 // keywords, and the listings of both tables: what their coordinates and
 // suites are, each with the library's answer for it.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -30,23 +31,6 @@ Json doiJson(const DoiQuestion& q, const char* doi) {
                 {"suite", q.suite},       {"version", q.version}, {"doi", doi}};
 }
 
-int showDoi(Context& c, const DoiQuestion& q) {
-    c.beforeLibrary();
-    const char* doi = getDOI(q.platform.c_str(), q.sensor.c_str(), q.level.c_str(), q.suite.c_str(),
-                             q.version.c_str());
-    if (c.libraryFault())
-        return kFault;
-    if (doi == nullptr)
-        return c.noAnswer("no DOI for platform \"" + q.platform + "\", sensor \"" + q.sensor +
-                          "\", level \"" + q.level + "\", suite \"" + q.suite + "\", version \"" +
-                          q.version + "\"");
-    if (c.json)
-        c.print(doiJson(q, doi));
-    else
-        c.out << doi << '\n';
-    return kAnswered;
-}
-
 // A table of the data root, read as the library reads it; empty when it does
 // not load (the library has then reported why).
 pugi::xml_node tableRoot(pugi::xml_document& document, const char* tail, const char* top) {
@@ -63,6 +47,74 @@ std::vector<pugi::xml_node> named(pugi::xml_node parent, const char* kind) {
         if (node.attribute("name"))
             nodes.push_back(node);
     return nodes;
+}
+
+// Where the table lacks what was asked: the first coordinate, in the
+// lookup's order and with its keys (the first four in upper case, ADEOS and
+// Suomi-NPP under the table's names, the version cut at its first "."), that
+// the table has no element for under those found before it, and the names
+// there that the lookup could match.
+std::string doiNearMiss(const DoiQuestion& q) {
+    auto upper = [](std::string key) {
+        for (char& ch : key)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return key;
+    };
+    std::string platform = upper(q.platform);
+    if (platform == "ADEOS")
+        platform = "ADEOS-I";
+    else if (platform == "SUOMI-NPP")
+        platform = "NPP";
+    const std::pair<const char*, std::string> steps[] = {
+        {"platform", platform},
+        {"sensor", upper(q.sensor)},
+        {"level", upper(q.level)},
+        {"suite", upper(q.suite)},
+        {"version", q.version.substr(0, q.version.find('.'))}};
+    pugi::xml_document document;
+    pugi::xml_node node = tableRoot(document, "/common/doi.xml", "EID");
+    std::string found;
+    for (const auto& [kind, key] : steps) {
+        if (pugi::xml_node child = node.find_child_by_attribute(kind, "name", key.c_str())) {
+            found += (found.empty() ? "" : " ") + key;
+            node = child;
+            continue;
+        }
+        bool version = std::string(kind) == "version";
+        std::vector<std::string> names;
+        for (pugi::xml_node child : named(node, kind)) {
+            std::string name = child.attribute("name").value();
+            bool reachable = version ? name.find('.') == std::string::npos : name == upper(name);
+            if (reachable && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+        std::string text = std::string("; the table has no ") + kind + " \"" + key + "\"" +
+                           (found.empty() ? "" : " under " + found);
+        if (!version)
+            return text + didYouMean(nearestWords(key, names, 3), true);
+        // Versions are years: any of them may be the one meant.
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? ", only " : i + 1 == names.size() ? " and " : ", ") + names[i];
+        return text;
+    }
+    return {};
+}
+
+int showDoi(Context& c, const DoiQuestion& q) {
+    c.beforeLibrary();
+    const char* doi = getDOI(q.platform.c_str(), q.sensor.c_str(), q.level.c_str(), q.suite.c_str(),
+                             q.version.c_str());
+    if (c.libraryFault())
+        return kFault;
+    if (doi == nullptr)
+        return c.noAnswer("no DOI for platform \"" + q.platform + "\", sensor \"" + q.sensor +
+                          "\", level \"" + q.level + "\", suite \"" + q.suite + "\", version \"" +
+                          q.version + "\"" + doiNearMiss(q));
+    if (c.json)
+        c.print(doiJson(q, doi));
+    else
+        c.out << doi << '\n';
+    return kAnswered;
 }
 
 // Every combination of coordinates the table spells out that the lookup

@@ -184,6 +184,18 @@ TEST(ToolRun, StatusesAndDiagnostics) {
          3,
          "kesinfo: no product \"aot_443\" for MODISA; 443 nm lies outside the window of "
          "aot_<wave 725-3000>\n"},
+        // A DOI the table lacks: the first coordinate it has no element for,
+        // by the lookup's keys, with the names there.
+        {{"doi", "Aqua", "MODIS", "L2", "occ", "2022"},
+         3,
+         "kesinfo: no DOI for platform \"Aqua\", sensor \"MODIS\", level \"L2\", suite \"occ\", "
+         "version \"2022\"; the table has no suite \"OCC\" under AQUA MODIS L2; did you mean "
+         "\"OC\"?\n"},
+        {{"doi", "aqua", "modis", "l2", "oc", "2030.1"},
+         3,
+         "kesinfo: no DOI for platform \"aqua\", sensor \"modis\", level \"l2\", suite \"oc\", "
+         "version \"2030.1\"; the table has no version \"2030\" under AQUA MODIS L2 OC, only "
+         "2022\n"},
         {{"product", "Rrs_443"},
          2,
          "kesinfo: \"Rrs_443\" carries a wavelength, which only a sensor's bands resolve: give "
