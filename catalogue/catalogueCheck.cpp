@@ -144,9 +144,12 @@ class CatalogueCheck {
     void checkProduct(pugi::xml_node product);
     void checkAlgorithm(pugi::xml_node algorithm, const std::string& productName,
                         const Designator& productDesignator);
+    // `unread` names a number child whose value the readers never take, or
+    // is "*" when none of the numbers is taken: a bad one is then a warning.
     template <std::size_t N>
-    void checkChildren(pugi::xml_node parent, const CatalogueChild (&table)[N], const char* what);
-    void checkNumber(pugi::xml_node node, ChildKind kind);
+    void checkChildren(pugi::xml_node parent, const CatalogueChild (&table)[N], const char* what,
+                       const char* unread = nullptr);
+    void checkNumber(pugi::xml_node node, ChildKind kind, bool read);
     void checkRanges(pugi::xml_node parent);
     void checkUnits(pugi::xml_node units);
     Designator readDesignators(pugi::xml_node parent, Designator inherited);
@@ -200,7 +203,7 @@ void CatalogueCheck::run() {
 
 template <std::size_t N>
 void CatalogueCheck::checkChildren(pugi::xml_node parent, const CatalogueChild (&table)[N],
-                                   const char* what) {
+                                   const char* what, const char* unread) {
     std::map<std::string, pugi::xml_node> first;
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
@@ -219,13 +222,18 @@ void CatalogueCheck::checkChildren(pugi::xml_node parent, const CatalogueChild (
                "<" + std::string(child.name()) + "> is given again; only the first, on line " +
                    std::to_string(xml_.placeOf(seen->second).line) + ", is read");
         else if (known->kind == ChildKind::Decimal || known->kind == ChildKind::Integer)
-            checkNumber(child, known->kind);
+            checkNumber(child, known->kind,
+                        unread == nullptr || (std::strcmp(unread, "*") != 0 &&
+                                              std::strcmp(unread, known->name) != 0));
     }
 }
 
-void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind) {
+void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind, bool read) {
     const char* text = node.child_value();
     std::string name = node.name();
+    // A value that no reader takes answers nothing wrongly.
+    const kesinfoSeverity severity = read ? KESINFO_ERROR : KESINFO_WARNING;
+    const std::string unused = read ? "" : ", though it is never read";
     if (trimmedView(text).empty()) {
         at(KESINFO_WARNING, node, "catalogue.empty-number",
            "<" + name + "> is empty and reads as 0");
@@ -234,35 +242,40 @@ void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind) {
     if (kind == ChildKind::Decimal) {
         double value;
         if (!isWholeDecimal(text, &value))
-            at(KESINFO_ERROR, node, "catalogue.bad-number",
+            at(severity, node, "catalogue.bad-number",
                "<" + name + "> " + quoted(trimmedView(text)) + " is not a number; it reads as " +
-                   quoted(std::to_string(std::atof(text))));
+                   quoted(std::to_string(std::atof(text))) + unused);
     } else {
-        int value;
-        if (!isWholeInteger(text, &value)) {
-            long read = std::strtol(text, nullptr, 10);
-            at(KESINFO_ERROR, node, "catalogue.bad-number",
+        int whole;
+        if (!isWholeInteger(text, &whole)) {
+            long value = std::strtol(text, nullptr, 10);
+            at(severity, node, "catalogue.bad-number",
                "<" + name + "> " + quoted(trimmedView(text)) +
-                   " is not an integer of the int range; it reads as " + std::to_string(read));
+                   " is not an integer of the int range; it reads as " + std::to_string(value) +
+                   unused);
         }
     }
 }
 
 void CatalogueCheck::checkRanges(pugi::xml_node parent) {
     for (pugi::xml_node range : parent.children("range")) {
-        checkChildren(range, kRangeChildren, "range");
         pugi::xml_attribute min = range.attribute("min");
         pugi::xml_attribute max = range.attribute("max");
+        // A range with only one of the two is never applied, nor read.
+        const bool applied = static_cast<bool>(min) == static_cast<bool>(max);
+        checkChildren(range, kRangeChildren, "range", applied ? nullptr : "*");
         for (pugi::xml_attribute bound : {min, max}) {
             int value;
             if (bound && !isWholeAttributeInteger(bound.value(), &value))
-                findings_.error(kFile, xml_.placeOf(range, bound.name()), "catalogue.bad-number",
-                                "attribute " + std::string(bound.name()) + "=" +
-                                    quoted(bound.value()) +
-                                    " is not an integer of the int range; it reads as " +
-                                    std::to_string(bound.as_int()));
+                findings_.add(applied ? KESINFO_ERROR : KESINFO_WARNING, kFile,
+                              xml_.placeOf(range, bound.name()), "catalogue.bad-number",
+                              "attribute " + std::string(bound.name()) + "=" +
+                                  quoted(bound.value()) +
+                                  " is not an integer of the int range; it reads as " +
+                                  std::to_string(bound.as_int()) +
+                                  (applied ? "" : ", though the range is never applied"));
         }
-        if (static_cast<bool>(min) != static_cast<bool>(max))
+        if (!applied)
             at(KESINFO_WARNING, range, "catalogue.half-range",
                std::string("<range> has a ") + (min ? "min" : "max") + " but no " +
                    (min ? "max" : "min") + " attribute, so it is never applied");
@@ -385,9 +398,11 @@ void CatalogueCheck::checkProduct(pugi::xml_node product) {
 void CatalogueCheck::checkAlgorithm(pugi::xml_node algorithm, const std::string& productName,
                                     const Designator& productDesignator) {
     std::string name(trimmedView(algorithm.attribute("name").value()));
-    checkChildren(algorithm, kAlgorithmChildren, "algorithm");
-    checkRanges(algorithm);
     Designator d = readDesignators(algorithm, productDesignator);
+    // prod_ix is read only for an entry without parameter.
+    checkChildren(algorithm, kAlgorithmChildren, "algorithm",
+                  d.valid && d.kind != Kind::none ? "prod_ix" : nullptr);
+    checkRanges(algorithm);
     pugi::xml_node description = algorithm.child("description");
     if (!description)
         at(KESINFO_ERROR, algorithm, "catalogue.missing-description",

@@ -59,6 +59,8 @@ class FileCheck {
     PieceUse beforeCount(const LineParts& parts, Place place);
     PieceUse bandValue(const LineParts& parts, Place place);
     bool number(const LineParts& parts, Place place, double* value);
+    // The value of an Nbands line, as the loader reads it.
+    int bandCount(const LineParts& parts, Place place);
     void unknownKey(std::string_view key, Place place);
     void finish();
 
@@ -198,6 +200,17 @@ bool FileCheck::number(const LineParts& parts, Place place, double* value) {
     return true;
 }
 
+int FileCheck::bandCount(const LineParts& parts, Place place) {
+    std::string text(parts.value);
+    int count = std::atoi(text.c_str());
+    int whole;
+    if (!isWholeInteger(text.c_str(), &whole))
+        fail(place, "bad-number",
+             "Nbands has the value " + quoted(text) +
+                 ", which is not an integer wholly; it reads as " + std::to_string(count));
+    return count;
+}
+
 PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
     if (parts.key != kBandCountKey) {
         if (nearCount_.empty() && likelyKey(parts.key) == kBandCountKey)
@@ -210,15 +223,7 @@ PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
     counted_ = true;
     countPlace_ = place;
     nbandsLine_ = place.line;
-    std::string text(parts.value);
-    count_ = std::atoi(text.c_str());
-    int whole;
-    if (!isWholeInteger(text.c_str(), &whole))
-        fail(place, "bad-number",
-             "Nbands has the value " + quoted(text) +
-                 ", which is not an integer wholly; it "
-                 "reads as " +
-                 std::to_string(count_));
+    count_ = bandCount(parts, place);
     if (count_ < 1) {
         failed_ = true;
         fail(place, "bad-nbands",
@@ -244,7 +249,7 @@ PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
 
 PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
     if (parts.key == kBandCountKey) {
-        int later = std::atoi(std::string(parts.value).c_str());
+        int later = bandCount(parts, place);
         if (later < 1)
             fail(place, "bad-nbands",
                  "a second Nbands line sets the band count to " + std::to_string(later) +

@@ -291,16 +291,22 @@ TEST(CheckCatalogue, FindingsAtTheirLines) {
          catalogueOf("<product name=\"a\">" + required +
                      "\n  <range><validMax>1,5</validMax><validMin> 0.5 </validMin></range>\n"
                      "  <range min=\"4o0\" max=\"500\"/>\n"
-                     "  <range max=\"500\"/>\n"
+                     // Never applied, so its numbers are never read.
+                     "  <range max=\"5x0\"><validMin>x</validMin></range>\n"
                      "  <algorithm name=\"x\"><rank>two</rank><cat_ix/>\n"
                      "    <fillValue>-1e</fillValue><prod_ix>99999999999</prod_ix>\n"
                      "    <description>d</description>\n"
                      "  </algorithm>\n"
+                     // prod_ix of an entry with a parameter is never read.
+                     "  <algorithm name=\"w\"><paramDesignator>nir</paramDesignator>"
+                     "<prod_ix>x</prod_ix><description>d %d</description></algorithm>\n"
                      "</product>\n"),
          {"3:10 error catalogue.bad-number", "4:10 error catalogue.bad-number",
-          "5:3 warning catalogue.half-range", "6:23 error catalogue.bad-number",
+          "5:3 warning catalogue.half-range", "5:10 warning catalogue.bad-number",
+          "5:20 warning catalogue.bad-number", "6:23 error catalogue.bad-number",
           "6:39 warning catalogue.empty-number", "7:5 error catalogue.bad-number",
-          "7:31 error catalogue.bad-number"}},
+          "7:31 error catalogue.bad-number", "10:61 warning catalogue.bad-number",
+          "10:61 warning catalogue.unused-prod-ix"}},
         {"templates",
          kCatalogueFile,
          catalogueOf("<product name=\"a\">" + required +
@@ -534,11 +540,11 @@ TEST(CheckCharacteristics, FindingsAtTheirLines) {
          "Lambda(1) = 1\n"
          "Nbands = 4x\n"
          "Lambda(1) = 412,5\nLambda(2) = 3959\nLambda(3) = 865\nLambda(4) = 2e40\n"
-         "F0(1) = 1.0\nF0(1) = 1.5 # again\nNbands = 3\n",
+         "F0(1) = 1.0\nF0(1) = 1.5 # again\nNbands = 3.5\n",
          {"1:1 warning sensor.before-nbands", "2:1 error sensor.bad-number",
           "3:1 error sensor.bad-number", "5:1 warning sensor.infrared-order",
           "6:1 error sensor.bad-number", "8:1 warning sensor.duplicate-key",
-          "9:1 warning sensor.duplicate-key"}},
+          "9:1 error sensor.bad-number", "9:1 warning sensor.duplicate-key"}},
     });
 }
 
@@ -739,6 +745,26 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
          },
          kWrongAnswer,
          ""},
+        {"catalogue.bad-number",
+         // min reads as 1, so the range holds band 5 too.
+         {{kCatalogueFile,
+           catalogueOf("<product name=\"a\">" + req +
+                       "<paramDesignator>band</paramDesignator><range min=\"1O\" max=\"20\">"
+                       "<validMax>7</validMax></range><algorithm><description>d</description>"
+                       "</algorithm></product>")}},
+         [] {
+             productInfo_str* info = allocateProductInfo();
+             bool wrong = findProductInfo("a_5", 0, info) == 1 && info->validMax == 7.0;
+             freeProductInfo(info);
+             return wrongIf(wrong);
+         },
+         kWrongAnswer,
+         ""},
+        {"catalogue.not-regular-file",
+         {{kCatalogueFile + std::string("/x"), ""}},
+         walk,
+         1,
+         "@: could not open product XML file = {root}/common/product.xml\n    is a directory"},
         {"doi.missing-file",
          {},
          [] { return wrongIf(getDOI("A", "B", "C", "D", "E")); },
@@ -754,6 +780,11 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
          [] { return wrongIf(getDOI("A", "B", "C", "D", "E")); },
          1,
          "-E- @: could not find EID tag in XML file = {root}/common/doi.xml\n"},
+        {"doi.not-regular-file",
+         {{kDoiFile + std::string("/x"), ""}},
+         [] { return wrongIf(getDOI("A", "B", "C", "D", "E")); },
+         1,
+         "-E- @: Can not load {root}/common/doi.xml.  is a directory\n"},
         {"doi.lower-case-name",
          {{kDoiFile, "<EID><platform name=\"Aqua\">" + chain + "</platform></EID>"}},
          [] { return wrongIf(getDOI("Aqua", "MODIS", "L2", "OC", "1") == nullptr); },
@@ -808,6 +839,11 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
          [] { return wrongIf(getGCMDKeywords("OC")); },
          1,
          "-E- @: could not find GCMDKeywords tag in XML file = {root}/common/GCMDKeywords.xml\n"},
+        {"keywords.not-regular-file",
+         {{kKeywordFile + std::string("/x"), ""}},
+         [] { return wrongIf(getGCMDKeywords("OC")); },
+         1,
+         "-E- @: Can not load {root}/common/GCMDKeywords.xml.  is a directory\n"},
         {"keywords.missing-name",
          {{kKeywordFile, "<GCMDKeywords><suite><keyword>a</keyword></suite></GCMDKeywords>"}},
          [] { return wrongIf(getGCMDKeywords("") == nullptr); },
@@ -857,6 +893,12 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
          },
          kWrongAnswer,
          ""},
+        {"sensor.bad-number",
+         // A later count of 1.9 reads as 1.
+         {{kAvhrrFile, "Nbands = 2\nLambda(1) = 412\nLambda(2) = 443\nNbands = 1.9\n"}},
+         [] { return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == 1); },
+         kWrongAnswer,
+         ""},
         {"sensor.not-regular-file",
          {{"avhrr/kelvo_sensor_info.dat/x", "Nbands = 1\n"}},
          [] { return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == -1); },
@@ -875,8 +917,13 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
                                               : kKeywordFile));
         if (family == "sensor")
             fs::remove(root.path() + "/" + kAvhrrFile);
-        for (const auto& [file, text] : c.files)
+        for (const auto& [file, text] : c.files) {
+            // A directory in the place of a base file.
+            fs::path parent = fs::path(root.path() + "/" + file).parent_path();
+            if (fs::is_regular_file(parent))
+                fs::remove(parent);
             root.write(file, text);
+        }
         std::vector<kesinfoFinding> errors;
         Seen seen = check(root.path());
         bool reported = false;
