@@ -24,7 +24,8 @@ namespace kesinfo {
 
 namespace {
 
-constexpr const char* kFile = "common/product.xml";
+// The file relative to the data root.
+const char* const kFile = kCatalogueTail + 1;
 
 enum class Kind { none, band, intNumber, wave };
 

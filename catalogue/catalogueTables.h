@@ -10,6 +10,9 @@
 
 namespace kesinfo {
 
+// The catalogue's path below the data root, with its "/".
+inline constexpr const char* kCatalogueTail = "/common/product.xml";
+
 enum class ChildKind { Text, Decimal, Integer, Designator, Template, Range, Algorithm };
 enum class ChildOccurs { Optional, Required, Many };
 

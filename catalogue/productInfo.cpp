@@ -76,7 +76,7 @@ void clearLookupIndex() {
 }
 
 constexpr double unsetFillValue = -32767;
-constexpr const char* catalogueTail = "/common/product.xml";
+constexpr const char* catalogueTail = kesinfo::kCatalogueTail;
 
 struct FreeDeleter {
     void operator()(char* text) const { std::free(text); }

@@ -9,6 +9,7 @@
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "metadataFile.h"
+#include "metadataTables.h"
 #include "threadResults.h"
 
 namespace {
@@ -26,10 +27,9 @@ std::string upperKey(const char* text) {
 // Two platforms are listed under other names than the upper case of theirs.
 std::string platformKey(const char* text) {
     std::string key = upperKey(text);
-    if (key == "ADEOS")
-        key = "ADEOS-I";
-    else if (key == "SUOMI-NPP")
-        key = "NPP";
+    for (const kesinfo::PlatformReplacement& r : kesinfo::kPlatformReplacements)
+        if (key == r.key)
+            return r.replacement;
     return key;
 }
 
@@ -53,44 +53,51 @@ std::string trimmed(const char* text) {
     return value.substr(begin, end - begin);
 }
 
-// The walk from the top-level element down, one coordinate per step.
-struct Coordinate {
-    const char* element;
-    std::string (*key)(const char*);
-};
-const Coordinate coordinates[] = {{"platform", platformKey},
-                                  {"sensor", upperKey},
-                                  {"level", upperKey},
-                                  {"suite", upperKey},
-                                  {"version", versionKey}};
-constexpr int coordinateCount = sizeof coordinates / sizeof coordinates[0];
-constexpr int levelStep = 2;
+// The key that the walk searches for at one step.
+std::string keyOf(kesinfo::DoiKey rule, const char* argument) {
+    switch (rule) {
+    case kesinfo::DoiKey::platform:
+        return platformKey(argument);
+    case kesinfo::DoiKey::upperCase:
+        return upperKey(argument);
+    case kesinfo::DoiKey::version:
+        break;
+    }
+    return versionKey(argument);
+}
+
+using kesinfo::kDoiCoordinateCount;
+using kesinfo::kDoiCoordinates;
 
 const char* lookUpDOI(const char* platform, const char* sensor, const char* level,
                       const char* suite, const char* version) {
-    pugi::xml_node node = kesinfo::loadMetadataTable(kesinfo::doiTable(), "/common/doi.xml", "EID");
+    pugi::xml_node node =
+        kesinfo::loadMetadataTable(kesinfo::doiTable(), kesinfo::kDoiTail, kesinfo::kDoiTop);
     const char* prefix = node.attribute("name").value();
 
-    const char* const arguments[coordinateCount] = {platform, sensor, level, suite, version};
-    std::string keys[coordinateCount];
+    const char* const arguments[] = {platform, sensor, level, suite, version};
+    static_assert(sizeof arguments / sizeof arguments[0] == kDoiCoordinateCount,
+                  "one argument per coordinate");
+    std::string keys[kDoiCoordinateCount];
     pugi::xml_node levelNode;
-    for (int step = 0; step < coordinateCount; ++step) {
+    for (int step = 0; step < kDoiCoordinateCount; ++step) {
         // An argument is read only once the walk reaches its step; a null one
         // is answered there with no DOI. Each argument is named after the
         // element its step looks for.
-        if (kesinfo::refusedNull(arguments[step], "getDOI", coordinates[step].element))
+        const kesinfo::DoiCoordinate& coordinate = kDoiCoordinates[step];
+        if (kesinfo::refusedNull(arguments[step], "getDOI", coordinate.element))
             return nullptr;
-        keys[step] = coordinates[step].key(arguments[step]);
-        node = kesinfo::findNamedChild(node, coordinates[step].element, keys[step].c_str());
+        keys[step] = keyOf(coordinate.key, arguments[step]);
+        node = kesinfo::findNamedChild(node, coordinate.element, keys[step].c_str());
         if (!node)
             return nullptr;
-        if (step == levelStep)
+        if (step == kesinfo::kDoiLevelStep)
             levelNode = node;
     }
 
     // The level's own alias decides; suite and version only have to be listed.
     std::string doi;
-    if (pugi::xml_node alias = levelNode.child("alias")) {
+    if (pugi::xml_node alias = levelNode.child(kesinfo::kDoiAlias)) {
         doi = trimmed(alias.text().get());
     } else {
         doi = prefix;

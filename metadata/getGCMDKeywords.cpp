@@ -7,24 +7,26 @@
 #include "boundary.h"
 #include "kesinfo.h"
 #include "metadataFile.h"
+#include "metadataTables.h"
 #include "threadResults.h"
 
 namespace {
 
 const char* lookUpKeywords(const char* suite) {
-    pugi::xml_node top = kesinfo::loadMetadataTable(kesinfo::keywordTable(),
-                                                    "/common/GCMDKeywords.xml", "GCMDKeywords");
+    pugi::xml_node top = kesinfo::loadMetadataTable(kesinfo::keywordTable(), kesinfo::kKeywordTail,
+                                                    kesinfo::kKeywordTop);
     // A null suite is answered with no list, once the table is loaded. When no
     // suite matches, the empty handle has no keyword child either.
     if (kesinfo::refusedNull(suite, "getGCMDKeywords", "suite"))
         return nullptr;
-    pugi::xml_node keyword = kesinfo::findNamedChild(top, "suite", suite).child("keyword");
+    pugi::xml_node keyword =
+        kesinfo::findNamedChild(top, kesinfo::kKeywordSuite, suite).child(kesinfo::kKeyword);
     if (!keyword)
         return nullptr;
 
     // Only keywords directly under the suite count; other siblings are skipped.
     std::string list = keyword.text().get();
-    while ((keyword = keyword.next_sibling("keyword")))
+    while ((keyword = keyword.next_sibling(kesinfo::kKeyword)))
         list.append("; ").append(keyword.text().get());
     // Built aside first, so that a failure on the way leaves the previous list.
     // The result is the calling thread's, created at its first call and kept

@@ -1,34 +1,22 @@
 // The checks of the DOI and keyword tables: what makes a lookup fault, and the
 // names, aliases and keywords that a lookup can never reach or returns other
-// than written. They follow the lookups' own steps: the same elements, the same
-// normalisation of the keys and the first-match search by name attribute.
+// than written. They follow the lookups' own steps from the lookups' own tables:
+// the same elements, the same normalisation of the keys and the first-match
+// search by name attribute.
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "checkSupport.h"
+#include "metadataTables.h"
 
 namespace kesinfo {
 
 namespace {
 
-constexpr const char* kDoiFile = "common/doi.xml";
-constexpr const char* kKeywordFile = "common/GCMDKeywords.xml";
-
-// The steps of the DOI lookup below the top element, in order; the level is
-// the step whose alias decides.
-const char* const kDoiSteps[] = {"platform", "sensor", "level", "suite", "version"};
-constexpr int kDoiStepCount = sizeof kDoiSteps / sizeof kDoiSteps[0];
-constexpr int kLevelStep = 2;
-constexpr int kVersionStep = 4;
-
-// The platform keys that the lookup replaces before it searches, so that a
-// platform of this name is never found.
-struct Replacement {
-    const char* key;
-    const char* replacement;
-};
-const Replacement kPlatformReplacements[] = {{"ADEOS", "ADEOS-I"}, {"SUOMI-NPP", "NPP"}};
+// The files relative to the data root.
+const char* const kDoiFile = kDoiTail + 1;
+const char* const kKeywordFile = kKeywordTail + 1;
 
 bool hasLowerCase(const char* text) {
     for (; *text != '\0'; ++text)
@@ -55,6 +43,7 @@ class MetadataCheck {
     // at; false when it is never matched.
     void checkName(pugi::xml_node node, std::map<std::string, pugi::xml_node>& seen, bool upperCase,
                    bool noDot);
+    void checkPlatform(pugi::xml_node platform);
 
     void at(kesinfoSeverity severity, pugi::xml_node node, const char* code, std::string text) {
         findings_.add(severity, xml_.file(), xml_.placeOf(node), family_ + "." + code,
@@ -102,25 +91,29 @@ void MetadataCheck::checkName(pugi::xml_node node, std::map<std::string, pugi::x
                    " has blanks at its ends; only a key with the same blanks matches it");
 }
 
+void MetadataCheck::checkPlatform(pugi::xml_node platform) {
+    for (const PlatformReplacement& r : kPlatformReplacements)
+        if (std::strcmp(platform.attribute("name").value(), r.key) == 0)
+            atName(KESINFO_ERROR, platform, "replaced-platform",
+                   "<platform> " + quoted(r.key) + " is never found: the lookup searches for " +
+                       quoted(r.replacement) + " instead");
+}
+
 void MetadataCheck::doiStep(pugi::xml_node parent, int step) {
-    const char* wanted = step < kDoiStepCount ? kDoiSteps[step] : nullptr;
+    const DoiCoordinate* wanted = step < kDoiCoordinateCount ? &kDoiCoordinates[step] : nullptr;
     std::map<std::string, pugi::xml_node> seen;
     pugi::xml_node firstAlias;
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
         const char* name = child.name();
-        if (wanted != nullptr && std::strcmp(name, wanted) == 0) {
-            checkName(child, seen, step < kVersionStep, step == kVersionStep);
-            if (step == 0)
-                for (const Replacement& r : kPlatformReplacements)
-                    if (std::strcmp(child.attribute("name").value(), r.key) == 0)
-                        atName(KESINFO_ERROR, child, "replaced-platform",
-                               "<platform> " + quoted(r.key) + " is never found: the lookup " +
-                                   "searches for " + quoted(r.replacement) + " instead");
+        if (wanted != nullptr && std::strcmp(name, wanted->element) == 0) {
+            checkName(child, seen, wanted->key != DoiKey::version, wanted->key == DoiKey::version);
+            if (wanted->key == DoiKey::platform)
+                checkPlatform(child);
             doiStep(child, step + 1);
-        } else if (std::strcmp(name, "alias") == 0) {
-            if (step != kLevelStep + 1) {
+        } else if (std::strcmp(name, kDoiAlias) == 0) {
+            if (step != kDoiLevelStep + 1) {
                 at(KESINFO_WARNING, child, "ineffective-alias",
                    "<alias> in <" + std::string(parent.name()) +
                        "> has no effect: only the alias of a <level> decides");
@@ -154,9 +147,9 @@ void MetadataCheck::keywordTable(pugi::xml_node top) {
     for (pugi::xml_node suite = top.first_child(); suite; suite = suite.next_sibling()) {
         if (suite.type() != pugi::node_element)
             continue;
-        if (std::strcmp(suite.name(), "suite") != 0) {
+        if (std::strcmp(suite.name(), kKeywordSuite) != 0) {
             at(KESINFO_WARNING, suite, "unknown-element",
-               "<" + std::string(suite.name()) + "> in <GCMDKeywords> is ignored");
+               "<" + std::string(suite.name()) + "> in <" + kKeywordTop + "> is ignored");
             continue;
         }
         checkName(suite, seen, false, false);
@@ -164,7 +157,7 @@ void MetadataCheck::keywordTable(pugi::xml_node top) {
         for (pugi::xml_node child = suite.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element)
                 continue;
-            if (std::strcmp(child.name(), "keyword") != 0) {
+            if (std::strcmp(child.name(), kKeyword) != 0) {
                 at(KESINFO_WARNING, child, "unknown-element",
                    "<" + std::string(child.name()) + "> in <suite> is ignored");
                 continue;
@@ -192,7 +185,7 @@ void checkDoiTable(CheckContext& context) {
     XmlFile xml;
     if (!xml.load(context, kDoiFile, "doi", "every DOI lookup ends the process"))
         return;
-    pugi::xml_node eid = xml.document().child("EID");
+    pugi::xml_node eid = xml.document().child(kDoiTop);
     if (!eid) {
         context.findings.error(kDoiFile, xml.placeOf(xml.document().document_element()),
                                "doi.no-eid",
@@ -206,7 +199,7 @@ void checkKeywordTable(CheckContext& context) {
     XmlFile xml;
     if (!xml.load(context, kKeywordFile, "keywords", "every keyword lookup ends the process"))
         return;
-    pugi::xml_node top = xml.document().child("GCMDKeywords");
+    pugi::xml_node top = xml.document().child(kKeywordTop);
     if (!top) {
         context.findings.error(kKeywordFile, xml.placeOf(xml.document().document_element()),
                                "keywords.no-top-element",
