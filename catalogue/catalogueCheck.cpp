@@ -344,24 +344,43 @@ Designator CatalogueCheck::readDesignators(pugi::xml_node parent, Designator inh
     return d;
 }
 
+// The conversion that begins at the "%" at `offset`, as printf would take it:
+// flags, width, precision, length and its letter.
+std::string conversionAt(const std::string& text, std::size_t offset) {
+    std::size_t end = offset + 1;
+    auto takes = [&](const char* set) {
+        return end < text.size() && std::strchr(set, text[end]) != nullptr;
+    };
+    while (takes("-+ #0"))
+        ++end;
+    while (takes("0123456789*"))
+        ++end;
+    if (takes(".")) {
+        ++end;
+        while (takes("0123456789*"))
+            ++end;
+    }
+    while (takes("hlLqjzt"))
+        ++end;
+    if (end < text.size() && !isCSpace(text[end]) && text[end] != '%')
+        ++end;
+    return text.substr(offset, end - offset);
+}
+
 void CatalogueCheck::checkTemplate(pugi::xml_node description, Kind kind) {
     std::string text = trimmedText(description);
     TemplateScan scan = scanDescription(text.c_str());
     if (kind == Kind::none) {
         if (scan.conversion != TemplateScan::npos)
             at(KESINFO_WARNING, description, "catalogue.unexpanded-template",
-               "the description holds " + quoted(text.substr(scan.conversion, 2)) +
+               "the description holds " + quoted(conversionAt(text, scan.conversion)) +
                    ", but the entry carries no parameter, so it is never filled in");
         return;
     }
-    for (std::size_t offset : scan.literalPercents) {
-        std::size_t end = offset + 1;
-        while (end < text.size() && end < offset + 6 && text[end] != ' ' && text[end] != '%')
-            ++end;
+    for (std::size_t offset : scan.literalPercents)
         at(KESINFO_WARNING, description, "catalogue.template-conversion",
-           "the description template holds " + quoted(text.substr(offset, end - offset)) +
+           "the description template holds " + quoted(conversionAt(text, offset)) +
                ", which is kept literally: only one %d or %i receives the parameter value");
-    }
 }
 
 void CatalogueCheck::checkProduct(pugi::xml_node product) {

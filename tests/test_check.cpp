@@ -198,11 +198,18 @@ TEST(CheckRoot, LeavesTheLibrarysStateAlone) {
     ASSERT_EQ(getNextProductInfo(record.info), 1);
     int* before = nullptr;
     ASSERT_EQ(rdsensorinfo(3, 0, "iwave", &before), 2);
+    const char* doi = getDOI("aqua", "modis", "l2", "oc", "1");
+    const char* keywords = getGCMDKeywords("OC");
+    ASSERT_STREQ(doi, "10.1000/AQUA/MODIS/L2/OC/1");
+    ASSERT_STREQ(keywords, "A");
     want_verbose = 0;
 
     TempDataRoot other;
     other.write(kCatalogueFile, "<products><product/></products>");
     other.write(kAvhrrFile, "Nbands = 5\n");
+    other.write(kDoiFile, "<EID name=\"x\"/>");
+    other.write(kKeywordFile, "<GCMDKeywords><suite name=\"OC\"><keyword>B</keyword></suite>"
+                              "</GCMDKeywords>");
     EXPECT_GT(kesinfoCheckDataRoot(other.path().c_str(), nullptr, nullptr), 0);
     // The loaded file is gone: a reload would fail, so the answer comes from
     // memory, and the walk continues where it stood.
@@ -213,6 +220,10 @@ TEST(CheckRoot, LeavesTheLibrarysStateAlone) {
     ASSERT_EQ(getNextProductInfo(record.info), 1);
     EXPECT_STREQ(record.info->algorithmName, "oc4");
     EXPECT_EQ(getNextProductInfo(record.info), 0);
+    EXPECT_STREQ(doi, "10.1000/AQUA/MODIS/L2/OC/1");
+    EXPECT_STREQ(keywords, "A");
+    EXPECT_EQ(findProductInfo("chl_oc3", 3, record.info), 1);
+    EXPECT_STREQ(getGCMDKeywords("OC"), "A");
     EXPECT_EQ(std::string(getenv("KESDATAROOT")), used.path());
     EXPECT_EQ(want_verbose, 0);
     kesinfo::resetCatalogueState();
