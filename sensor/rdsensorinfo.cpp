@@ -316,10 +316,10 @@ void reportAllocationFailure(int bands) {
 // above 3000 nm on, visible the leading run at or below 720 nm.
 void splitBands(int total, const int* iwave, LoadedSensor* sensor) {
     int infraredFrom = 0;
-    while (infraredFrom < total && iwave[infraredFrom] <= 3000)
+    while (infraredFrom < total && iwave[infraredFrom] <= kesinfo::kInfraredAbove)
         ++infraredFrom;
     int visible = 0;
-    while (visible < infraredFrom && iwave[visible] <= 720)
+    while (visible < infraredFrom && iwave[visible] <= kesinfo::kVisibleUpTo)
         ++visible;
     sensor->nbands = infraredFrom;
     sensor->nbandsir = total - infraredFrom;

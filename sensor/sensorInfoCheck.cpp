@@ -352,25 +352,30 @@ void FileCheck::finish() {
                  (missingCount > 10 ? " and " + std::to_string(missingCount - 10) + " more" : "") +
                  (missingCount == 1 ? " has" : " have") +
                  " no Lambda line; the wavelength reads as 0 and counts as visible");
-    int previous = -1;
+    // Every band after the first one above the infrared threshold counts as
+    // infrared, whatever its own wavelength.
+    int previous = -1, firstInfrared = -1;
     for (int k = 0; k < total; ++k) {
         std::size_t b = static_cast<std::size_t>(k);
         if (lambdaLine_[b] == 0)
             continue;
         if (previous >= 0) {
             std::size_t p = static_cast<std::size_t>(previous);
-            if (iwave_[p] > 3000 && iwave_[b] <= 3000)
+            std::size_t f = static_cast<std::size_t>(firstInfrared);
+            if (firstInfrared >= 0 && iwave_[b] <= kInfraredAbove)
                 warn(lambdaPlace_[b], "infrared-order",
                      "band " + std::to_string(k + 1) + " at " + std::to_string(iwave_[b]) +
-                         " nm follows band " + std::to_string(previous + 1) + " at " +
-                         std::to_string(iwave_[p]) +
-                         " nm, above 3000 nm: it still counts as infrared");
+                         " nm comes after band " + std::to_string(firstInfrared + 1) + " at " +
+                         std::to_string(iwave_[f]) + " nm, above " +
+                         std::to_string(kInfraredAbove) + " nm: it still counts as infrared");
             else if (!(fwave_[b] > fwave_[p]))
                 warn(lambdaPlace_[b], "wavelength-order",
                      "band " + std::to_string(k + 1) + " at " + std::to_string(iwave_[b]) +
                          " nm does not follow band " + std::to_string(previous + 1) + " at " +
                          std::to_string(iwave_[p]) + " nm upwards");
         }
+        if (firstInfrared < 0 && iwave_[b] > kInfraredAbove)
+            firstInfrared = k;
         previous = k;
     }
 }

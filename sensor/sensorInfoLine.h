@@ -16,6 +16,11 @@ inline constexpr const char* kCharacteristicsFileName = "kelvo_sensor_info.dat";
 inline constexpr const char* kEvalTreeDirectory = "eval/";
 inline constexpr int kLineBufferSize = 80;
 
+// The rounded wavelengths, in nm, above which a band ends the run of
+// non-infrared bands and at or below which it ends the run of visible ones.
+inline constexpr int kInfraredAbove = 3000;
+inline constexpr int kVisibleUpTo = 720;
+
 // The greatest band count whose arrays the loader allocates; a greater one
 // fails as an allocation failure.
 int maxBandCount();

@@ -556,6 +556,10 @@ TEST(CheckCharacteristics, FindingsAtTheirLines) {
           "3:1 error sensor.bad-number", "5:1 warning sensor.infrared-order",
           "6:1 error sensor.bad-number", "8:1 warning sensor.duplicate-key",
           "9:1 error sensor.bad-number", "9:1 warning sensor.duplicate-key"}},
+        {"every band after the first infrared one",
+         kAvhrrFile,
+         "Nbands = 4\nLambda(1) = 412\nLambda(2) = 3959\nLambda(3) = 865\nLambda(4) = 670\n",
+         {"4:1 warning sensor.infrared-order", "5:1 warning sensor.infrared-order"}},
     });
 }
 
