@@ -4,6 +4,7 @@
 // randomised comparison of the check's name analysis with the lookup itself.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -888,6 +889,20 @@ TEST(CheckErrors, TheLibraryFaultsOrAnswersWronglyWhereTheCheckSaysError) {
          [] {
              return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == 0 &&
                             rdsensorinfo(3, 0, "NbandsIR", nullptr) == 0);
+         },
+         kWrongAnswer,
+         ""},
+        {"sensor.bad-nbands",
+         {{kAvhrrFile, "Nbands = 100000000\n"}},
+         [] { return wrongIf(rdsensorinfo(3, 0, "Nbands", nullptr) == -1); },
+         kWrongAnswer,
+         "-E- @: error allocating space for 100000000 bands in sensor info.\n"},
+        {"sensor.bad-number",
+         {{kAvhrrFile, "Nbands = 1\nLambda(1) = 1e39\n"}},
+         [] {
+             float* fwave = nullptr;
+             // The band reads as infinitely far, so it counts as infrared.
+             return wrongIf(rdsensorinfo(3, 0, "fwave", &fwave) == 0 && std::isinf(fwave[0]));
          },
          kWrongAnswer,
          ""},
