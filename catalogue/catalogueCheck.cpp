@@ -234,7 +234,8 @@ void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind, bool read)
     std::string name = node.name();
     // A value that no reader takes answers nothing wrongly.
     const kesinfoSeverity severity = read ? KESINFO_ERROR : KESINFO_WARNING;
-    const std::string unused = read ? "" : ", though it is never read";
+    const std::string readsAs = read ? "; it reads as " : "; it would read as ";
+    const std::string unused = read ? "" : ", but it is never read";
     if (trimmedView(text).empty()) {
         at(KESINFO_WARNING, node, "catalogue.empty-number",
            "<" + name + "> is empty and reads as 0");
@@ -244,7 +245,7 @@ void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind, bool read)
         double value;
         if (!isWholeDecimal(text, &value))
             at(severity, node, "catalogue.bad-number",
-               "<" + name + "> " + quoted(trimmedView(text)) + " is not a number; it reads as " +
+               "<" + name + "> " + quoted(trimmedView(text)) + " is not a number" + readsAs +
                    quoted(std::to_string(std::atof(text))) + unused);
     } else {
         int whole;
@@ -252,7 +253,7 @@ void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind, bool read)
             long value = std::strtol(text, nullptr, 10);
             at(severity, node, "catalogue.bad-number",
                "<" + name + "> " + quoted(trimmedView(text)) +
-                   " is not an integer of the int range; it reads as " + std::to_string(value) +
+                   " is not an integer of the int range" + readsAs + std::to_string(value) +
                    unused);
         }
     }
@@ -271,10 +272,10 @@ void CatalogueCheck::checkRanges(pugi::xml_node parent) {
                 findings_.add(applied ? KESINFO_ERROR : KESINFO_WARNING, kFile,
                               xml_.placeOf(range, bound.name()), "catalogue.bad-number",
                               "attribute " + std::string(bound.name()) + "=" +
-                                  quoted(bound.value()) +
-                                  " is not an integer of the int range; it reads as " +
+                                  quoted(bound.value()) + " is not an integer of the int range" +
+                                  (applied ? "; it reads as " : "; it would read as ") +
                                   std::to_string(bound.as_int()) +
-                                  (applied ? "" : ", though the range is never applied"));
+                                  (applied ? "" : ", but the range is never applied"));
         }
         if (!applied)
             at(KESINFO_WARNING, range, "catalogue.half-range",
