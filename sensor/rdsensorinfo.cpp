@@ -260,7 +260,7 @@ void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
         if (name == kesinfo::kWavelengthKeyStem) {
             // Lambda keys take band numbers only.
             if (n >= 1 && n <= limit) {
-                float wavelength = static_cast<float>(valueOf(parts.value, dot));
+                float wavelength = kesinfo::floatOf(valueOf(parts.value, dot));
                 arrays->fwave[n - 1] = wavelength;
                 setWavelength(&index, bands, arrays->iwave, n - 1,
                               kesinfo::roundedWavelength(wavelength));
@@ -272,7 +272,7 @@ void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
             continue;
         int band = bandForKey(index, bands, limit, n);
         if (band >= 0)
-            (arrays->*(key->array))[band] = static_cast<float>(valueOf(parts.value, dot));
+            (arrays->*(key->array))[band] = kesinfo::floatOf(valueOf(parts.value, dot));
     }
 }
 

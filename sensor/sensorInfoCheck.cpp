@@ -288,7 +288,7 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
         double value = 0;
         if (!number(parts, place, &value))
             value = std::atof(std::string(parts.value).c_str());
-        fwave_[band] = static_cast<float>(value);
+        fwave_[band] = floatOf(value);
         iwave_[band] = roundedWavelength(fwave_[band]);
         lambdaLine_[band] = place.line;
         lambdaPlace_[band] = place;

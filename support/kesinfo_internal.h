@@ -92,6 +92,10 @@ int integerOf(const char* text);
 // atof, read without the C library for texts that are a whole number of at
 // most fifteen digits (which a double holds exactly); anything else goes to atof.
 double decimalOf(const char* text);
+// A double narrowed to float as IEEE arithmetic rounds it: beyond the float
+// range the result is FLT_MAX or infinity (a plain conversion is undefined
+// there); not-a-number stays not-a-number.
+float floatOf(double value);
 void clearRecord(productInfo_str* info);
 void copyRecord(productInfo_str* dest, const productInfo_str* src);
 void freeRecord(productInfo_str* info);

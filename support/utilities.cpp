@@ -9,7 +9,9 @@
 // atoi is well defined). The minus sign lets a name that getProductNameFull
 // composes from a negative parameter (abc_-1) be found again; a plus sign would
 // let two spellings (abc_5, abc_+5) denote the same entry.
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +60,18 @@ double decimalOf(const char* text) {
         return std::atof(text);
     auto whole = static_cast<double>(value);
     return digit == text ? whole : -whole;
+}
+
+float floatOf(double value) {
+    // Round to nearest, ties to even: from FLT_MAX's upper half-way point on
+    // (2^128 - 2^103, a tie that goes to the even infinity) the float is
+    // infinite; between FLT_MAX and that point it is FLT_MAX.
+    const double halfway = 0x1.ffffffp+127;
+    double magnitude = std::fabs(value);
+    if (!(magnitude > FLT_MAX))
+        return static_cast<float>(value);
+    float rounded = magnitude >= halfway ? HUGE_VALF : FLT_MAX;
+    return value < 0 ? -rounded : rounded;
 }
 
 char* trimInPlace(char* str) {

@@ -1,5 +1,7 @@
 // The utilities layer: trimming, integer validation, allocation, fault path.
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -88,6 +90,44 @@ TEST(DecimalOf, GivesWhatAtofGives) {
                              "9999999999999999", "12345678901234567890", "0x1A", "1e3", "1.5", " 7",
                              "7 ", "inf", "nan"})
         EXPECT_TRUE(same(text)) << text;
+}
+
+// Inside the float range the narrowing is the plain conversion, bit for bit;
+// beyond it, where the plain conversion is undefined, it is what IEEE
+// round-to-nearest gives: FLT_MAX up to the half-way point, infinity from it.
+TEST(FloatOf, RoundsAsIeeeAlsoBeyondTheFloatRange) {
+    auto bits = [](float f) {
+        unsigned u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    std::mt19937 random(99);
+    std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+    std::uniform_int_distribution<int> exponent(-160, 127);
+    for (int i = 0; i < 20000; ++i) {
+        double value = std::ldexp(mantissa(random), exponent(random));
+        if (std::fabs(value) > FLT_MAX)
+            continue;
+        ASSERT_EQ(bits(kesinfo::floatOf(value)), bits(static_cast<float>(value))) << value;
+    }
+    const double halfway = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+    struct Case {
+        double in;
+        float out;
+    } cases[] = {
+        {FLT_MAX, FLT_MAX},
+        {std::nextafter(static_cast<double>(FLT_MAX), HUGE_VAL), FLT_MAX},
+        {std::nextafter(halfway, 0.0), FLT_MAX},
+        {halfway, HUGE_VALF},
+        {1e39, HUGE_VALF},
+        {-1e39, -HUGE_VALF},
+        {-std::nextafter(halfway, 0.0), -FLT_MAX},
+        {HUGE_VAL, HUGE_VALF},
+        {DBL_MAX, HUGE_VALF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bits(kesinfo::floatOf(c.in)), bits(c.out)) << c.in;
+    EXPECT_TRUE(std::isnan(kesinfo::floatOf(std::nan(""))));
 }
 
 TEST(AllocateMemory, ReturnsZeroFilledBlocks) {
