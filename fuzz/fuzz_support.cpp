@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -53,22 +54,30 @@ ssize_t discard(void*, const char*, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
-bool writeBytes(const std::string& path, const void* data, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && ok;
-}
+// On the file system: each file is opened once, with its directories created
+// as needed, and rewritten in place for every input: the new bytes over the
+// old, then the file cut to their length, so that the pages it keeps are
+// reused instead of freed and taken again.
+std::unordered_map<std::string, int> fileSystemFiles;
 
-// On the file system: written in place, directories created as needed.
 void writeOnFileSystem(const std::string& relative, const std::uint8_t* data, std::size_t size) {
-    std::string path = root + "/" + relative;
-    if (writeBytes(path, data, size))
-        return;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    if (!writeBytes(path, data, size))
+    auto [entry, added] = fileSystemFiles.emplace(relative, -1);
+    if (added) {
+        std::string path = root + "/" + relative;
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        entry->second = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    int fd = entry->second;
+    if (fd < 0)
+        violated("cannot create a file of the data root");
+    for (std::size_t written = 0; written < size;) {
+        ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
+        if (n <= 0)
+            violated("cannot write to the data root");
+        written += static_cast<std::size_t>(n);
+    }
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0)
         violated("cannot write to the data root");
 }
 

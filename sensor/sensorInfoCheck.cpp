@@ -10,16 +10,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bandConstants.h"
 #include "checkSupport.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
+#include "lambdaBands.h"
 #include "sensorInfoLine.h"
 
 namespace kesinfo {
@@ -50,9 +54,9 @@ class FileCheck {
   public:
     FileCheck(Findings& findings, std::string file) : findings_(findings), file_(std::move(file)) {}
 
-    // Reads the whole text; the wavelengths of every band afterwards, or
-    // none when the loader fails.
-    std::vector<int> run(const std::string& text);
+    // Reads the whole text; the wavelengths of every band afterwards when
+    // wanted, or none when the loader fails.
+    std::vector<int> run(const std::string& text, bool wantWavelengths);
 
   private:
     PieceUse piece(const std::string& text, Place place);
@@ -76,12 +80,9 @@ class FileCheck {
     bool counted_ = false; // past the first Nbands line
     bool failed_ = false;  // the count fails the load: the loader reads no further
     Place countPlace_;
-    int bands_ = 0; // the arrays' size: the first count
-    int count_ = 0; // the band count now
-    std::vector<float> fwave_;
-    std::vector<int> iwave_;
-    std::vector<int> lambdaLine_; // 0 for a band without a Lambda line yet
-    std::vector<Place> lambdaPlace_;
+    int bands_ = 0;                                         // the arrays' size: the first count
+    int count_ = 0;                                         // the band count now
+    LambdaBands lambdas_;                                   // the bands that Lambda lines named
     std::map<std::pair<std::size_t, int>, int> storedLine_; // (constant, band) -> line
     int nbandsLine_ = 0;
     std::string nearCount_; // names a line whose key looks like Nbands
@@ -113,26 +114,9 @@ bool isDataKey(std::string_view key) {
                                     (stem == kWavelengthKeyStem || findConstant(stem, &index)));
 }
 
-// Edit distance, for the few characters of a key stem.
-std::size_t distance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t above = row[j];
-            bool same = a[i - 1] == b[j - 1];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
+} // namespace
 
-// The known key that an unknown one most likely means, or empty.
-std::string likelyKey(std::string_view key) {
+std::string likelyCharacteristicsKey(std::string_view key, EditDistanceFn distance) {
     // Blanks dropped and leading zeros of the number dropped: "F0 (3)", "F0(02)".
     std::string squeezed;
     for (char c : key)
@@ -159,7 +143,11 @@ std::string likelyKey(std::string_view key) {
     auto consider = [&](std::string_view candidate, bool withNumber) {
         if (withNumber != (open != std::string::npos))
             return;
-        std::size_t d = distance(stem, candidate);
+        // Only a distance below the best so far and below both lengths counts.
+        std::size_t below = std::min({bestDistance, stem.size(), candidate.size()});
+        if (below == 0)
+            return;
+        std::size_t d = distance(stem, candidate, below - 1);
         if (d < bestDistance && !(d >= stem.size() || d >= candidate.size())) {
             bestDistance = d;
             best = std::string(candidate) + number;
@@ -170,6 +158,12 @@ std::string likelyKey(std::string_view key) {
     for (const BandConstant& constant : kBandConstants)
         consider(constant.keyStem, true);
     return best;
+}
+
+namespace {
+
+std::string likelyKey(std::string_view key) {
+    return likelyCharacteristicsKey(key, boundedEditDistance);
 }
 
 void FileCheck::unknownKey(std::string_view key, Place place) {
@@ -213,7 +207,9 @@ int FileCheck::bandCount(const LineParts& parts, Place place) {
 
 PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
     if (parts.key != kBandCountKey) {
-        if (nearCount_.empty() && likelyKey(parts.key) == kBandCountKey)
+        // A key with "(" never looks like Nbands.
+        if (nearCount_.empty() && parts.key.find('(') == std::string_view::npos &&
+            likelyKey(parts.key) == kBandCountKey)
             nearCount_ = "; line " + std::to_string(place.line) + " has " + quoted(parts.key);
         if (isDataKey(parts.key))
             warn(place, "before-nbands",
@@ -240,10 +236,7 @@ PieceUse FileCheck::beforeCount(const LineParts& parts, Place place) {
         return PieceUse::used;
     }
     bands_ = count_;
-    fwave_.assign(static_cast<std::size_t>(bands_), 0.0f);
-    iwave_.assign(static_cast<std::size_t>(bands_), 0);
-    lambdaLine_.assign(static_cast<std::size_t>(bands_), 0);
-    lambdaPlace_.assign(static_cast<std::size_t>(bands_), Place{});
+    lambdas_.clear();
     return PieceUse::used;
 }
 
@@ -280,25 +273,23 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
                      "; the line is ignored");
             return PieceUse::ignored;
         }
-        std::size_t band = static_cast<std::size_t>(n - 1);
-        if (lambdaLine_[band] != 0)
+        int band = n - 1;
+        if (const LambdaBands::Band* named = lambdas_.find(band))
             warn(place, "duplicate-key",
                  quoted(parts.key) + " is given again (first on line " +
-                     std::to_string(lambdaLine_[band]) + "); this later value wins");
+                     std::to_string(named->line) + "); this later value wins");
         double value = 0;
         if (!number(parts, place, &value))
             value = std::atof(std::string(parts.value).c_str());
-        fwave_[band] = floatOf(value);
-        iwave_[band] = roundedWavelength(fwave_[band]);
-        lambdaLine_[band] = place.line;
-        lambdaPlace_[band] = place;
+        LambdaBands::Band& named = lambdas_.name(band);
+        named.fwave = floatOf(value);
+        named.iwave = roundedWavelength(named.fwave);
+        named.line = place.line;
+        named.place = place;
         return PieceUse::used;
     }
     // The lowest band whose number or current wavelength is n.
-    int band = -1;
-    for (int k = 0; k < limit && band < 0; ++k)
-        if (k + 1 == n || iwave_[static_cast<std::size_t>(k)] == n)
-            band = k;
+    int band = lambdas_.lowestFor(n, limit);
     if (band < 0) {
         unmatched_.push_back({place, std::string(parts.key), n, limit});
         return PieceUse::ignored;
@@ -328,24 +319,24 @@ void FileCheck::finish() {
     int total = std::min(count_, bands_);
     for (const Unmatched& u : unmatched_) {
         std::string later;
-        for (int k = 0; k < total && later.empty(); ++k)
-            if (iwave_[static_cast<std::size_t>(k)] == u.n)
-                later = "; band " + std::to_string(k + 1) + " lies at " + std::to_string(u.n) +
-                        " nm, but its Lambda line, on line " +
-                        std::to_string(lambdaLine_[static_cast<std::size_t>(k)]) + ", comes later";
+        int k = lambdas_.lowestAt(u.n, total);
+        if (k >= 0) {
+            const LambdaBands::Band* named = lambdas_.find(k);
+            later = "; band " + std::to_string(k + 1) + " lies at " + std::to_string(u.n) +
+                    " nm, but its Lambda line, on line " +
+                    std::to_string(named == nullptr ? 0 : named->line) + ", comes later";
+        }
         warn(u.place, "no-such-band",
              quoted(u.key) + " names no band: not a band number from 1 to " +
                  std::to_string(u.limit) +
                  ", nor the wavelength of a band whose Lambda line came before" + later +
                  "; the line is ignored");
     }
+    std::vector<int> first;
+    int missingCount = lambdas_.unnamed(total, 10, &first);
     std::string missing;
-    int missingCount = 0;
-    for (int k = 0; k < total; ++k)
-        if (lambdaLine_[static_cast<std::size_t>(k)] == 0) {
-            if (++missingCount <= 10)
-                missing += (missing.empty() ? "" : ", ") + std::to_string(k + 1);
-        }
+    for (int k : first)
+        missing += (missing.empty() ? "" : ", ") + std::to_string(k + 1);
     if (missingCount > 0)
         warn(countPlace_, "missing-lambda",
              std::string(missingCount == 1 ? "band " : "bands ") + missing +
@@ -354,33 +345,35 @@ void FileCheck::finish() {
                  " no Lambda line; the wavelength reads as 0 and counts as visible");
     // Every band after the first one above the infrared threshold counts as
     // infrared, whatever its own wavelength.
+    const LambdaBands::Band* p = nullptr;
+    const LambdaBands::Band* f = nullptr;
     int previous = -1, firstInfrared = -1;
-    for (int k = 0; k < total; ++k) {
-        std::size_t b = static_cast<std::size_t>(k);
-        if (lambdaLine_[b] == 0)
-            continue;
-        if (previous >= 0) {
-            std::size_t p = static_cast<std::size_t>(previous);
-            std::size_t f = static_cast<std::size_t>(firstInfrared);
-            if (firstInfrared >= 0 && iwave_[b] <= kInfraredAbove)
-                warn(lambdaPlace_[b], "infrared-order",
-                     "band " + std::to_string(k + 1) + " at " + std::to_string(iwave_[b]) +
+    for (const auto& [k, b] : lambdas_.named()) {
+        if (k >= total)
+            break;
+        if (p != nullptr) {
+            if (f != nullptr && b.iwave <= kInfraredAbove)
+                warn(b.place, "infrared-order",
+                     "band " + std::to_string(k + 1) + " at " + std::to_string(b.iwave) +
                          " nm comes after band " + std::to_string(firstInfrared + 1) + " at " +
-                         std::to_string(iwave_[f]) + " nm, above " +
-                         std::to_string(kInfraredAbove) + " nm: it still counts as infrared");
-            else if (!(fwave_[b] > fwave_[p]))
-                warn(lambdaPlace_[b], "wavelength-order",
-                     "band " + std::to_string(k + 1) + " at " + std::to_string(iwave_[b]) +
+                         std::to_string(f->iwave) + " nm, above " + std::to_string(kInfraredAbove) +
+                         " nm: it still counts as infrared");
+            else if (!(b.fwave > p->fwave))
+                warn(b.place, "wavelength-order",
+                     "band " + std::to_string(k + 1) + " at " + std::to_string(b.iwave) +
                          " nm does not follow band " + std::to_string(previous + 1) + " at " +
-                         std::to_string(iwave_[p]) + " nm upwards");
+                         std::to_string(p->iwave) + " nm upwards");
         }
-        if (firstInfrared < 0 && iwave_[b] > kInfraredAbove)
+        if (f == nullptr && b.iwave > kInfraredAbove) {
+            f = &b;
             firstInfrared = k;
+        }
+        p = &b;
         previous = k;
     }
 }
 
-std::vector<int> FileCheck::run(const std::string& text) {
+std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
     std::size_t lineStart = 0;
     int line = 0;
     while (lineStart < text.size() && !failed_) {
@@ -442,13 +435,19 @@ std::vector<int> FileCheck::run(const std::string& text) {
     if (count_ < 1 || bands_ < 1)
         return {};
     finish();
-    std::vector<int> wavelengths(iwave_.begin(), iwave_.begin() + std::min(count_, bands_));
+    if (!wantWavelengths)
+        return {};
+    int total = std::min(count_, bands_);
+    std::vector<int> wavelengths(static_cast<std::size_t>(total), 0);
+    for (const auto& [k, b] : lambdas_.named())
+        if (k < total)
+            wavelengths[static_cast<std::size_t>(k)] = b.iwave;
     return wavelengths;
 }
 
-// Whether a candidate file is there, for the loader, which opens regular files only.
-enum class Candidate { absent, regular, other, unreadable };
+using Candidate = CandidateKind;
 
+// The plain test of one path, as the loader meets it.
 Candidate probe(const std::string& path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0)
@@ -458,19 +457,154 @@ Candidate probe(const std::string& path) {
     return ::access(path.c_str(), R_OK) == 0 ? Candidate::regular : Candidate::unreadable;
 }
 
+// The candidates of every sensor, answered from one listing of each directory
+// on their way instead of one test of the path per sensor and directory: a name
+// that a listed directory lacks is absent, as a test of it would find (or
+// unreadable, should the directory not be searchable: the first such name is
+// tested and its answer holds for the others). A name that is there, and
+// every path below a directory that cannot be listed, gets the plain test.
+// Each answer is kept for the rest of the check. With a `plain` test, every
+// path goes to it, every time.
+class CandidateSearch {
+  public:
+    CandidateSearch(const std::string& root, Candidate (*plain)(const std::string&))
+        : root_(root), plain_(plain) {}
+
+    Candidate probe(const std::string& relative) {
+        if (plain_ != nullptr)
+            return plain_(root_ + "/" + relative);
+        auto [known, added] = probed_.emplace(relative, Candidate::absent);
+        if (added)
+            known->second = search(relative);
+        return known->second;
+    }
+
+    // True when every path below tree + name is surely absent: the listed
+    // tree directory lacks the name. `tree` is empty or ends in "/".
+    bool absentBelow(const std::string& tree, const char* name) {
+        if (plain_ != nullptr)
+            return false;
+        std::string parentName = tree.empty() ? tree : tree.substr(0, tree.size() - 1);
+        Directory& parent = directory(parentName);
+        if (parent.below)
+            return parent.missing == Candidate::absent;
+        if (!parent.listed || parent.names.count(name) != 0)
+            return false;
+        return missingIn(parent, tree + name) == Candidate::absent;
+    }
+
+  private:
+    struct Directory {
+        bool listed = false; // names holds the listing
+        bool below = false;  // a directory on the way is missing: every path is `missing`
+        Candidate missing = Candidate::absent; // the answer for a name not listed
+        bool missingKnown = false;
+        std::unordered_set<std::string> names;
+    };
+
+    // Paths near the system's limit get the plain test, so that a name's
+    // length never changes an answer.
+    static constexpr std::size_t kLongestListedPath = 2048;
+
+    static std::pair<std::string, std::string> split(const std::string& relative) {
+        std::size_t slash = relative.rfind('/');
+        if (slash == std::string::npos)
+            return {"", relative};
+        return {relative.substr(0, slash), relative.substr(slash + 1)};
+    }
+
+    std::string pathOf(const std::string& relative) const { return root_ + "/" + relative; }
+
+    // The answer for a name that the listed directory lacks.
+    Candidate missingIn(Directory& directory, const std::string& relative) {
+        if (!directory.missingKnown) {
+            directory.missing = kesinfo::probe(pathOf(relative));
+            directory.missingKnown = true;
+        }
+        return directory.missing;
+    }
+
+    Directory& directory(const std::string& relative) {
+        auto found = directories_.find(relative);
+        if (found != directories_.end())
+            return found->second;
+        Directory state;
+        bool tryListing = true;
+        if (!relative.empty()) {
+            auto [parentName, name] = split(relative);
+            Directory& parent = directory(parentName);
+            if (parent.below) {
+                state.below = true;
+                state.missing = parent.missing;
+                tryListing = false;
+            } else if (parent.listed && parent.names.count(name) == 0) {
+                state.below = true;
+                state.missing = missingIn(parent, relative);
+                tryListing = false;
+            }
+        }
+        if (tryListing)
+            list(relative, &state);
+        return directories_.emplace(relative, std::move(state)).first->second;
+    }
+
+    void list(const std::string& relative, Directory* state) const {
+        std::string path = relative.empty() ? root_ : pathOf(relative);
+        if (path.size() > kLongestListedPath)
+            return;
+        DIR* stream = ::opendir(path.c_str());
+        if (stream == nullptr)
+            return;
+        errno = 0;
+        while (const dirent* entry = ::readdir(stream)) {
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                state->names.emplace(name);
+        }
+        bool complete = errno == 0;
+        ::closedir(stream);
+        if (!complete) {
+            state->names.clear();
+            return;
+        }
+        state->listed = true;
+    }
+
+    Candidate search(const std::string& relative) {
+        if (pathOf(relative).size() > kLongestListedPath)
+            return kesinfo::probe(pathOf(relative));
+        auto [parentName, name] = split(relative);
+        Directory& parent = directory(parentName);
+        if (parent.below)
+            return parent.missing;
+        if (parent.listed && parent.names.count(name) == 0)
+            return missingIn(parent, relative);
+        return kesinfo::probe(pathOf(relative));
+    }
+
+    std::string root_;
+    Candidate (*plain_)(const std::string&);
+    std::unordered_map<std::string, Directory> directories_;
+    std::unordered_map<std::string, Candidate> probed_;
+};
+
 void checkTree(CheckContext& context, const std::string& tree) {
     const int sensors = sensorCount();
+    CandidateSearch search(context.root, context.candidateTest);
     // The file each sensor reads, in the loader's order of search.
     std::map<std::string, std::vector<int>> users;
     std::map<std::string, Candidate> bad;
     for (int id = 0; id < sensors; ++id) {
+        // Nothing to look for below a sensor directory that the tree lacks.
+        if (search.absentBelow(tree, sensorDirOf(id)))
+            continue;
         std::string directory = tree + sensorDirOf(id) + "/";
         std::vector<std::string> candidates;
         if (const char* sub = subsensorDirOf(subsensorIdOf(id)))
             candidates.push_back(directory + sub + "/" + kFileName);
         candidates.push_back(directory + kFileName);
         for (const std::string& relative : candidates) {
-            Candidate found = probe(context.root + "/" + relative);
+            Candidate found = search.probe(relative);
             if (found == Candidate::absent)
                 continue;
             if (found == Candidate::unreadable || found == Candidate::other) {
@@ -507,7 +641,8 @@ void checkTree(CheckContext& context, const std::string& tree) {
                              "the loader cannot read it");
             continue;
         }
-        std::vector<int> wavelengths = FileCheck(context.findings, relative).run(text);
+        std::vector<int> wavelengths =
+            FileCheck(context.findings, relative).run(text, tree.empty());
         if (tree.empty() && !wavelengths.empty())
             for (int id : ids)
                 context.facts.wavelengths[id] = wavelengths;
@@ -515,10 +650,11 @@ void checkTree(CheckContext& context, const std::string& tree) {
     // A file in a sensor directory whose every sensor reads one of its own.
     std::map<std::string, bool> directories;
     for (int id = 0; id < sensors; ++id)
-        directories.emplace(tree + sensorDirOf(id) + "/" + kFileName, false);
+        if (!search.absentBelow(tree, sensorDirOf(id)))
+            directories.emplace(tree + sensorDirOf(id) + "/" + kFileName, false);
     for (const auto& [relative, ignored] : directories)
         if (users.count(relative) == 0 && bad.count(relative) == 0 &&
-            probe(context.root + "/" + relative) != Candidate::absent)
+            search.probe(relative) != Candidate::absent)
             context.findings.warning(relative, {}, "sensor.unused-file",
                                      "never read: every sensor of this directory reads the file "
                                      "in its subsensor directory");

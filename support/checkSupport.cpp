@@ -190,6 +190,52 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+std::size_t boundedEditDistance(std::string_view a, std::string_view b, std::size_t limit) {
+    if (a.size() < b.size())
+        std::swap(a, b);
+    // No distance exceeds the longer length.
+    limit = std::min(limit, a.size());
+    // The lengths' difference is a floor of the distance.
+    if (a.size() - b.size() > limit)
+        return limit + 1;
+    // One row of the table, and only its cells within `limit` of the
+    // diagonal: the others exceed the limit. Cells outside the band read as
+    // limit + 1, which is what they would be capped at.
+    const std::size_t over = limit + 1;
+    // The stems measured are short: their row fits on the stack.
+    std::size_t shortRow[32];
+    std::vector<std::size_t> longRow;
+    std::size_t* row = shortRow;
+    if (b.size() + 1 > sizeof shortRow / sizeof shortRow[0]) {
+        longRow.resize(b.size() + 1);
+        row = longRow.data();
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = std::min(j, over);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t from = i > limit ? i - limit : 1;
+        std::size_t to = std::min(b.size(), i + limit);
+        std::size_t diagonal = from > 1 ? row[from - 1] : row[0];
+        if (from == 1)
+            row[0] = std::min(i, over);
+        else
+            row[from - 1] = over;
+        std::size_t smallest = from == 1 ? row[0] : over;
+        for (std::size_t j = from; j <= to; ++j) {
+            std::size_t above = row[j];
+            bool same = a[i - 1] == b[j - 1];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1), over});
+            diagonal = above;
+            smallest = std::min(smallest, row[j]);
+        }
+        if (to < b.size())
+            row[to + 1] = over;
+        if (smallest >= over)
+            return over;
+    }
+    return row[b.size()];
+}
+
 std::string_view trimmedView(std::string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && isCSpace(text[begin]))

@@ -74,6 +74,10 @@ struct RootFacts {
     std::map<int, std::vector<int>> wavelengths;
 };
 
+// What a path where a characteristics file may lie holds, for the loader,
+// which opens regular files only.
+enum class CandidateKind { absent, regular, other, unreadable };
+
 // What every check of one data root works with.
 struct CheckContext {
     std::string root;               // the data root, as given
@@ -81,6 +85,10 @@ struct CheckContext {
     void* unitsUser = nullptr;
     Findings findings;
     RootFacts facts;
+    // Tests only: when set, every path where a characteristics file may lie
+    // goes to this test, each time it is asked about, in place of the search
+    // from directory listings (which must answer as this plain way does).
+    CandidateKind (*candidateTest)(const std::string& path) = nullptr;
 };
 
 // What became of reading a data file.
@@ -141,6 +149,17 @@ bool isWholeInteger(const char* text, int* value);
 // The same for pugixml's integer conversion of an attribute value, which also
 // reads hexadecimal after "0x" and saturates at the int limits.
 bool isWholeAttributeInteger(const char* text, int* value);
+
+// The edit distance of a and b when it is at most `limit`, else limit + 1:
+// the cost grows with the limit, not with the lengths.
+std::size_t boundedEditDistance(std::string_view a, std::string_view b, std::size_t limit);
+// A function that measures edit distances as boundedEditDistance does.
+using EditDistanceFn = std::size_t (*)(std::string_view, std::string_view, std::size_t limit);
+
+// The known characteristics key that an unknown `key` most likely means
+// ("Lamda(3)", "F0 (3)", "nbands"), or empty; `distance` measures stems.
+std::string likelyCharacteristicsKey(std::string_view key,
+                                     EditDistanceFn distance = boundedEditDistance);
 
 // The text without C-locale white space at its ends.
 std::string_view trimmedView(std::string_view text);
