@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <tuple>
+#include <utility>
 
 #include "fuzz_support.h"
 #include "kesinfo_check.h"
@@ -26,10 +26,12 @@ void inspect(const kesinfoFinding* f, void* user) {
         f->column < 0 || (f->line == 0 && f->column != 0) || f->severity < KESINFO_NOTE ||
         f->severity > KESINFO_ERROR || std::strchr(f->code, '.') == nullptr)
         std::abort();
-    if (std::make_tuple(std::string(f->file), f->line, f->column) <
-        std::make_tuple(seen->file, seen->line, seen->column))
+    int file = std::strcmp(f->file, seen->file.c_str());
+    if (file < 0 || (file == 0 &&
+                     std::make_pair(f->line, f->column) < std::make_pair(seen->line, seen->column)))
         std::abort();
-    seen->file = f->file;
+    if (file != 0)
+        seen->file = f->file;
     seen->line = f->line;
     seen->column = f->column;
     seen->errors += f->severity == KESINFO_ERROR;

@@ -56,19 +56,23 @@ ssize_t discard(void*, const char*, size_t size) {
 
 // On the file system: each file is opened once, with its directories created
 // as needed, and rewritten in place for every input: the new bytes over the
-// old, then the file cut to their length, so that the pages it keeps are
-// reused instead of freed and taken again.
-std::unordered_map<std::string, int> fileSystemFiles;
+// old, then the file cut to their length when it was longer, so that the
+// pages it keeps are reused instead of freed and taken again.
+struct OpenFile {
+    int fd = -1;
+    std::size_t size = 0;
+};
+std::unordered_map<std::string, OpenFile> fileSystemFiles;
 
 void writeOnFileSystem(const std::string& relative, const std::uint8_t* data, std::size_t size) {
-    auto [entry, added] = fileSystemFiles.emplace(relative, -1);
+    auto [entry, added] = fileSystemFiles.emplace(relative, OpenFile{});
     if (added) {
         std::string path = root + "/" + relative;
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-        entry->second = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        entry->second.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
-    int fd = entry->second;
+    int fd = entry->second.fd;
     if (fd < 0)
         violated("cannot create a file of the data root");
     for (std::size_t written = 0; written < size;) {
@@ -77,8 +81,9 @@ void writeOnFileSystem(const std::string& relative, const std::uint8_t* data, st
             violated("cannot write to the data root");
         written += static_cast<std::size_t>(n);
     }
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+    if (size < entry->second.size && ftruncate(fd, static_cast<off_t>(size)) != 0)
         violated("cannot write to the data root");
+    entry->second.size = size;
 }
 
 void removeRoot() {

@@ -144,7 +144,7 @@ std::string likelyCharacteristicsKey(std::string_view key, EditDistanceFn distan
         if (withNumber != (open != std::string::npos))
             return;
         // Only a distance below the best so far and below both lengths counts.
-        std::size_t below = std::min({bestDistance, stem.size(), candidate.size()});
+        std::size_t below = std::min(bestDistance, std::min(stem.size(), candidate.size()));
         if (below == 0)
             return;
         std::size_t d = distance(stem, candidate, below - 1);
@@ -376,6 +376,7 @@ void FileCheck::finish() {
 std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
     std::size_t lineStart = 0;
     int line = 0;
+    std::string chunk; // one piece, its buffer reused
     while (lineStart < text.size() && !failed_) {
         ++line;
         std::size_t newline = text.find('\n', lineStart);
@@ -388,7 +389,7 @@ std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
         bool harmful = false;
         for (std::size_t at = lineStart; at < next; at += kPieceSize) {
             std::size_t end = std::min(at + kPieceSize, next);
-            std::string chunk = text.substr(at, end - at);
+            chunk.assign(text, at, end - at);
             // The loader's string functions stop at a NUL byte.
             chunk.resize(std::strlen(chunk.c_str()));
             Place place{line, static_cast<int>(at - lineStart) + 1};
@@ -484,8 +485,11 @@ class CandidateSearch {
     bool absentBelow(const std::string& tree, const char* name) {
         if (plain_ != nullptr)
             return false;
-        std::string parentName = tree.empty() ? tree : tree.substr(0, tree.size() - 1);
-        Directory& parent = directory(parentName);
+        if (tree_ == nullptr || tree != treeName_) {
+            treeName_ = tree;
+            tree_ = &directory(tree.empty() ? tree : tree.substr(0, tree.size() - 1));
+        }
+        Directory& parent = *tree_;
         if (parent.below)
             return parent.missing == Candidate::absent;
         if (!parent.listed || parent.names.count(name) != 0)
@@ -584,6 +588,8 @@ class CandidateSearch {
 
     std::string root_;
     Candidate (*plain_)(const std::string&);
+    std::string treeName_;      // the tree absentBelow was last asked about
+    Directory* tree_ = nullptr; // and its directory
     std::unordered_map<std::string, Directory> directories_;
     std::unordered_map<std::string, Candidate> probed_;
 };

@@ -29,7 +29,9 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
         kesinfo::checkDoiTable(context);
         kesinfo::checkKeywordTable(context);
         int errors = 0;
-        for (const kesinfo::Finding& f : context.findings.sorted()) {
+        const std::vector<kesinfo::Finding>& all = context.findings.all();
+        for (std::size_t i : context.findings.order()) {
+            const kesinfo::Finding& f = all[i];
             if (f.severity == KESINFO_ERROR)
                 ++errors;
             if (fn != nullptr) {

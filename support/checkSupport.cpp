@@ -18,21 +18,34 @@
 
 namespace kesinfo {
 
-void Findings::add(kesinfoSeverity severity, const std::string& file, Place place,
-                   const std::string& code, std::string message) {
+void Findings::add(kesinfoSeverity severity, const std::string& file, Place place, std::string code,
+                   std::string message) {
     findings_.push_back(
-        Finding{file, place.line, place.column, severity, code, std::move(message)});
+        Finding{file, place.line, place.column, severity, std::move(code), std::move(message)});
 }
 
-std::vector<Finding> Findings::sorted() const {
-    std::vector<Finding> out = findings_;
-    std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) {
-        if (a.file != b.file)
-            return a.file < b.file;
+std::vector<std::size_t> Findings::order() const {
+    std::vector<std::size_t> out(findings_.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = i;
+    std::stable_sort(out.begin(), out.end(), [this](std::size_t i, std::size_t j) {
+        const Finding& a = findings_[i];
+        const Finding& b = findings_[j];
+        int files = a.file.compare(b.file);
+        if (files != 0)
+            return files < 0;
         if (a.line != b.line)
             return a.line < b.line;
         return a.column < b.column;
     });
+    return out;
+}
+
+std::vector<Finding> Findings::sorted() const {
+    std::vector<Finding> out;
+    out.reserve(findings_.size());
+    for (std::size_t i : order())
+        out.push_back(findings_[i]);
     return out;
 }
 
@@ -61,26 +74,31 @@ FileStatus readDataFile(const std::string& root, const std::string& relative, st
         return FileStatus::notRegular;
     // Opened as the library opens its data files: should the name have been
     // replaced by a FIFO since the test, the open does not wait for a writer,
-    // and the file is refused.
+    // and the file is refused. A regular file reads alike with O_NONBLOCK set
+    // or not, so the flag stays.
     const char* reason = nullptr;
-    int fd = openRegularFile(path.c_str(), &reason);
+    int fd = openRegularFileNonBlocking(path.c_str(), &reason);
     if (fd < 0)
         return reason != nullptr ? FileStatus::notRegular : FileStatus::unreadable;
-    text->clear();
-    text->reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+    // Read straight into the text, which grows should the file have grown.
+    std::size_t size = 0;
+    text->resize(static_cast<std::size_t>(info.st_size) + 1);
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == text->size())
+            text->resize(2 * size);
+        ssize_t n = ::read(fd, &(*text)[size], text->size() - size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             ::close(fd);
+            text->clear();
             return FileStatus::unreadable;
         }
         if (n == 0)
             break;
-        text->append(buffer, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
+    text->resize(size);
     ::close(fd);
     return FileStatus::read;
 }
@@ -190,11 +208,22 @@ std::string quoted(std::string_view text) {
     return out + "\"";
 }
 
+// The cells of the table tell a coverage-guided fuzzer nothing about the
+// check, and tracing each of their comparisons costs more than the table.
+#if defined(__clang__)
+#define KESINFO_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define KESINFO_NO_COVERAGE
+#endif
+
+KESINFO_NO_COVERAGE
 std::size_t boundedEditDistance(std::string_view a, std::string_view b, std::size_t limit) {
     if (a.size() < b.size())
         std::swap(a, b);
     // No distance exceeds the longer length.
     limit = std::min(limit, a.size());
+    if (limit == 0)
+        return a == b ? 0 : 1;
     // The lengths' difference is a floor of the distance.
     if (a.size() - b.size() > limit)
         return limit + 1;
@@ -224,7 +253,9 @@ std::size_t boundedEditDistance(std::string_view a, std::string_view b, std::siz
         for (std::size_t j = from; j <= to; ++j) {
             std::size_t above = row[j];
             bool same = a[i - 1] == b[j - 1];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1), over});
+            std::size_t cell = std::min(above, row[j - 1]) + 1;
+            cell = std::min(cell, diagonal + (same ? 0 : 1));
+            row[j] = std::min(cell, over);
             diagonal = above;
             smallest = std::min(smallest, row[j]);
         }

@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kesinfo_check.h"
@@ -34,22 +35,23 @@ struct Place {
 // The findings of one check of a data root, in the order they were found.
 class Findings {
   public:
-    void add(kesinfoSeverity severity, const std::string& file, Place place,
-             const std::string& code, std::string message);
-    void error(const std::string& file, Place place, const std::string& code, std::string message) {
-        add(KESINFO_ERROR, file, place, code, std::move(message));
+    void add(kesinfoSeverity severity, const std::string& file, Place place, std::string code,
+             std::string message);
+    void error(const std::string& file, Place place, std::string code, std::string message) {
+        add(KESINFO_ERROR, file, place, std::move(code), std::move(message));
     }
-    void warning(const std::string& file, Place place, const std::string& code,
-                 std::string message) {
-        add(KESINFO_WARNING, file, place, code, std::move(message));
+    void warning(const std::string& file, Place place, std::string code, std::string message) {
+        add(KESINFO_WARNING, file, place, std::move(code), std::move(message));
     }
-    void note(const std::string& file, Place place, const std::string& code, std::string message) {
-        add(KESINFO_NOTE, file, place, code, std::move(message));
+    void note(const std::string& file, Place place, std::string code, std::string message) {
+        add(KESINFO_NOTE, file, place, std::move(code), std::move(message));
     }
 
     // Sorted by file, then line, then column; findings at the same place keep
     // the order in which they were found.
     std::vector<Finding> sorted() const;
+    // The same order as indices into all(), without copying a finding.
+    std::vector<std::size_t> order() const;
     const std::vector<Finding>& all() const { return findings_; }
 
   private:

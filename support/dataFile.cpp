@@ -79,12 +79,11 @@ pugi::xml_parse_result loadFrom(pugi::xml_document& document, int fd) {
     return result;
 }
 
-} // namespace
-
-int openRegularFile(const char* path, const char** reason) {
+// openRegularFileNonBlocking, also saying whether the memory source gave the
+// descriptor.
+int openRegular(const char* path, const char** reason, bool* fromMemory) {
     int fd = memorySource != nullptr ? memorySource(path) : -1;
-    // A memory source's descriptor is not opened with O_NONBLOCK.
-    bool fromMemory = fd >= 0;
+    *fromMemory = fd >= 0;
     if (fd < 0) {
         do
             fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -103,6 +102,22 @@ int openRegularFile(const char* path, const char** reason) {
         ::close(fd);
         return -1;
     }
+    return fd;
+}
+
+} // namespace
+
+int openRegularFileNonBlocking(const char* path, const char** reason) {
+    bool fromMemory;
+    return openRegular(path, reason, &fromMemory);
+}
+
+int openRegularFile(const char* path, const char** reason) {
+    // A memory source's descriptor is not opened with O_NONBLOCK.
+    bool fromMemory;
+    int fd = openRegular(path, reason, &fromMemory);
+    if (fd < 0)
+        return fd;
     // Reads of a regular file never block; the flag goes so that the
     // descriptor behaves as one opened for reading plainly.
     int flags = fromMemory ? 0 : ::fcntl(fd, F_GETFL);

@@ -15,6 +15,9 @@ namespace kesinfo {
 // is not a regular file ("is a directory", "is not a regular file"), and is
 // left as it was when nothing can be opened there at all.
 int openRegularFile(const char* path, const char** reason);
+// The same, with O_NONBLOCK left set on the descriptor: a regular file reads
+// alike with it, and its removal costs two more system calls.
+int openRegularFileNonBlocking(const char* path, const char** reason);
 
 // The same as a stream, or null.
 std::FILE* openDataFile(const char* path);
