@@ -39,15 +39,21 @@ void inspect(const kesinfoFinding* f, void* user) {
 
 } // namespace
 
+// The input is every file at once: one file under four names (hard links),
+// written once per input.
+constexpr const char* kInput = "common/product.xml";
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::initialise(fuzz::DataRoot::onFileSystem);
+    fuzz::writeFile(kInput, "");
+    for (const char* file :
+         {"common/doi.xml", "common/GCMDKeywords.xml", "seawifs/kelvo_sensor_info.dat"})
+        fuzz::linkFile(file, kInput);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    for (const char* file : {"common/product.xml", "common/doi.xml", "common/GCMDKeywords.xml",
-                             "seawifs/kelvo_sensor_info.dat"})
-        fuzz::writeFile(file, data, size);
+    fuzz::writeFile(kInput, data, size);
     Seen seen;
     const char* root = std::getenv("KESDATAROOT");
     int errors = kesinfoCheckDataRoot(root, inspect, &seen);

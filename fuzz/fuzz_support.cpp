@@ -140,6 +140,16 @@ void writeFile(const std::string& relative, const std::uint8_t* data, std::size_
         violated("cannot date a file of the data root");
 }
 
+void linkFile(const std::string& relative, const std::string& existing) {
+    if (!onFileSystem)
+        violated("links need the data root on the file system");
+    std::string path = root + "/" + relative;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    if (::link((root + "/" + existing).c_str(), path.c_str()) != 0)
+        violated("cannot link a file of the data root");
+}
+
 void writeFile(const std::string& relative, const std::string& content) {
     writeFile(relative, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
 }

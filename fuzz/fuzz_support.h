@@ -25,6 +25,11 @@ void initialise(DataRoot where = DataRoot::inMemory);
 void writeFile(const std::string& relative, const std::string& content);
 void writeFile(const std::string& relative, const std::uint8_t* data, std::size_t size);
 
+// On the file system only: makes `relative` a second name (a hard link) of
+// the file `existing` below the data root, which writeFile wrote, so that
+// every later write of either is the content of both.
+void linkFile(const std::string& relative, const std::string& existing);
+
 // True when the library's last call from this thread met a fault.
 bool faulted();
 

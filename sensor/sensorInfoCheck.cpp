@@ -458,12 +458,13 @@ Candidate probe(const std::string& path) {
     return ::access(path.c_str(), R_OK) == 0 ? Candidate::regular : Candidate::unreadable;
 }
 
-// The candidates of every sensor, answered from one listing of each directory
-// on their way instead of one test of the path per sensor and directory: a name
-// that a listed directory lacks is absent, as a test of it would find (or
-// unreadable, should the directory not be searchable: the first such name is
-// tested and its answer holds for the others). A name that is there, and
-// every path below a directory that cannot be listed, gets the plain test.
+// The candidates of every sensor, answered from one listing of the tree's
+// directory instead of one test of the path per sensor and directory: a name
+// that a listed directory lacks is absent, and so is every path below it, as
+// a test of it would find (or unreadable, should the directory not be
+// searchable: the first such name is tested and its answer holds for the
+// others). Most sensors have no directory in a root, and the few that do have
+// few candidates: a path below a directory that is there gets the plain test.
 // Each answer is kept for the rest of the check. With a `plain` test, every
 // path goes to it, every time.
 class CandidateSearch {
@@ -547,7 +548,9 @@ class CandidateSearch {
                 tryListing = false;
             }
         }
-        if (tryListing)
+        // Only the trees' directories are listed: the root and the evaluation
+        // tree.
+        if (tryListing && (relative.empty() || relative + "/" == kEvalTreeDirectory))
             list(relative, &state);
         return directories_.emplace(relative, std::move(state)).first->second;
     }
