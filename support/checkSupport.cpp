@@ -41,14 +41,6 @@ std::vector<std::size_t> Findings::order() const {
     return out;
 }
 
-std::vector<Finding> Findings::sorted() const {
-    std::vector<Finding> out;
-    out.reserve(findings_.size());
-    for (std::size_t i : order())
-        out.push_back(findings_[i]);
-    return out;
-}
-
 LineIndex::LineIndex(std::string_view text) {
     starts_.push_back(0);
     for (const char *p = text.data(), *end = p + text.size();

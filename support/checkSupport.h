@@ -47,10 +47,9 @@ class Findings {
         add(KESINFO_NOTE, file, place, std::move(code), std::move(message));
     }
 
-    // Sorted by file, then line, then column; findings at the same place keep
-    // the order in which they were found.
-    std::vector<Finding> sorted() const;
-    // The same order as indices into all(), without copying a finding.
+    // Indices into all() in the order of delivery: by file, then line, then
+    // column; findings at the same place keep the order in which they were
+    // found.
     std::vector<std::size_t> order() const;
     const std::vector<Finding>& all() const { return findings_; }
 

@@ -1,8 +1,9 @@
 // The check's cheaper ways against the plain ones, kept here as the reference,
 // on random inputs: the search for characteristics files from directory
-// listings against a test of every path, the bounded edit distance against the
-// full table, the key hints with either, and the sparse table of the bands
-// that Lambda lines named against arrays of every band.
+// listings against a test of every path, the order of delivery against a
+// sorted copy, the bounded edit distance against the full table, the key hints
+// with either, and the sparse table of the bands that Lambda lines named
+// against arrays of every band.
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -166,6 +167,32 @@ TEST(CheckFast, SearchFromListingsAgreesWithTestingEveryPath) {
     // The rounds met files to read, not only empty roots.
     EXPECT_GT(compared, 100);
     EXPECT_GT(regular, 30);
+}
+
+TEST(CheckFast, OrderOfDeliveryAgreesWithASortedCopy) {
+    std::mt19937 random(17);
+    for (int round = 0; round < 300; ++round) {
+        kesinfo::Findings findings;
+        int count = static_cast<int>(random() % 40);
+        for (int n = 0; n < count; ++n)
+            findings.add(static_cast<kesinfoSeverity>(random() % 3),
+                         pick(random, {"common/doi.xml", "common/product.xml", "common/product",
+                                       "seawifs/kelvo_sensor_info.dat", ""}),
+                         {static_cast<int>(random() % 4), static_cast<int>(random() % 3)}, "x.code",
+                         std::to_string(n));
+        // The plain way: a stable sort of copies.
+        std::vector<kesinfo::Finding> copy = findings.all();
+        std::stable_sort(
+            copy.begin(), copy.end(), [](const kesinfo::Finding& a, const kesinfo::Finding& b) {
+                return std::tie(a.file, a.line, a.column) < std::tie(b.file, b.line, b.column);
+            });
+        std::vector<std::string> expected, delivered;
+        for (const kesinfo::Finding& f : copy)
+            expected.push_back(f.message);
+        for (std::size_t i : findings.order())
+            delivered.push_back(findings.all()[i].message);
+        ASSERT_EQ(delivered, expected) << "round " << round;
+    }
 }
 
 TEST(CheckFast, BoundedDistanceAgreesWithTheWholeTable) {
