@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -559,23 +560,56 @@ class CandidateSearch {
         std::string path = relative.empty() ? root_ : pathOf(relative);
         if (path.size() > kLongestListedPath)
             return;
+        if (readNames(path, &state->names))
+            state->listed = true;
+        else
+            state->names.clear();
+    }
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 30))
+    // The names in a directory, read by the system call itself into a buffer
+    // on the stack (a directory stream allocates a large one per listing).
+    static bool readNames(const std::string& path, std::unordered_set<std::string>* names) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        alignas(struct dirent64) char buffer[4096];
+        bool complete = true;
+        for (;;) {
+            ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                complete = n == 0;
+                break;
+            }
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                std::string_view name = entry->d_name;
+                if (name != "." && name != "..")
+                    names->emplace(name);
+                at += entry->d_reclen;
+            }
+        }
+        ::close(fd);
+        return complete;
+    }
+#else
+    static bool readNames(const std::string& path, std::unordered_set<std::string>* names) {
         DIR* stream = ::opendir(path.c_str());
         if (stream == nullptr)
-            return;
+            return false;
         errno = 0;
         while (const dirent* entry = ::readdir(stream)) {
             std::string_view name = entry->d_name;
             if (name != "." && name != "..")
-                state->names.emplace(name);
+                names->emplace(name);
         }
         bool complete = errno == 0;
         ::closedir(stream);
-        if (!complete) {
-            state->names.clear();
-            return;
-        }
-        state->listed = true;
+        return complete;
     }
+#endif
 
     Candidate search(const std::string& relative) {
         if (pathOf(relative).size() > kLongestListedPath)
