@@ -35,6 +35,12 @@ void grow(CatalogueIndex* index) {
             *findSlot(index->slots, slot.key) = slot;
 }
 
+std::uint32_t hashPieces(const TextPiece (&pieces)[2], std::uint32_t hash) {
+    return hashOf(pieces[1].text, pieces[1].length, hashOf(pieces[0].text, pieces[0].length, hash));
+}
+
+} // namespace
+
 EntryKind kindOf(const char* designator) {
     if (designator[0] == 'n' && std::strcmp(designator, "none") == 0)
         return EntryKind::fixed;
@@ -42,7 +48,17 @@ EntryKind kindOf(const char* designator) {
                                                                         : EntryKind::number;
 }
 
-} // namespace
+NameKeys keysOf(const char* name, std::vector<std::uint32_t>* hashes) {
+    hashes->clear();
+    std::uint32_t hash = kHashBasis;
+    std::size_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        hashes->push_back(hash);
+        hash = hashStep(hash, name[length]);
+    }
+    hashes->push_back(hash);
+    return {name, length, *hashes};
+}
 
 void clearIndex(CatalogueIndex* index) {
     // Swapped with empty vectors so that the memory goes with the catalogue.
@@ -69,26 +85,28 @@ std::uint32_t chainOf(const CatalogueIndex& index, std::uint32_t key) {
 
 bool addEntry(CatalogueIndex* index, pugi::xml_node algorithm, const char* prefix,
               const char* suffix, const char* designator, int waveMin, int waveMax) {
-    // Hashed and measured in one pass each: this runs for every entry a cold
-    // lookup passes.
-    IndexedEntry entry{};
-    entry.kind = kindOf(designator);
-    std::size_t prefixLength = 0;
-    std::uint32_t hash = kHashBasis;
-    for (; prefix[prefixLength] != '\0'; ++prefixLength)
-        hash = hashStep(hash, prefix[prefixLength]);
-    entry.key = hash;
-    std::size_t suffixLength = 0;
-    if (entry.kind != EntryKind::fixed)
-        hash = kHashBasis;
-    for (; suffix[suffixLength] != '\0'; ++suffixLength)
-        hash = hashStep(hash, suffix[suffixLength]);
-    if (entry.kind == EntryKind::fixed)
-        entry.key = hash ^ kFixedKeyMark;
-    else
-        entry.suffixHash = hash;
+    return addComposedEntry(index, algorithm, kindOf(designator),
+                            {{prefix, std::strlen(prefix)}, {"", 0}},
+                            {{suffix, std::strlen(suffix)}, {"", 0}}, waveMin, waveMax);
+}
+
+bool addComposedEntry(CatalogueIndex* index, pugi::xml_node algorithm, EntryKind kind,
+                      const TextPiece (&prefix)[2], const TextPiece (&suffix)[2], int waveMin,
+                      int waveMax) {
+    // This runs for every entry a cold lookup passes.
+    std::size_t prefixLength = prefix[0].length + prefix[1].length;
+    std::size_t suffixLength = suffix[0].length + suffix[1].length;
     if (prefixLength > kMaxLength || suffixLength > kMaxLength || index->entries.size() >= kNoEntry)
         return false;
+    IndexedEntry entry{};
+    entry.kind = kind;
+    std::uint32_t prefixHash = hashPieces(prefix, kHashBasis);
+    if (kind == EntryKind::fixed) {
+        entry.key = hashPieces(suffix, prefixHash) ^ kFixedKeyMark;
+    } else {
+        entry.key = prefixHash;
+        entry.suffixHash = hashPieces(suffix, kHashBasis);
+    }
     entry.algorithm = algorithm;
     entry.prefixLength = static_cast<std::uint32_t>(prefixLength);
     entry.suffixLength = static_cast<std::uint32_t>(suffixLength);

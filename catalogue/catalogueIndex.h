@@ -65,6 +65,39 @@ void compactIndex(CatalogueIndex* index);
 bool addEntry(CatalogueIndex* index, pugi::xml_node algorithm, const char* prefix,
               const char* suffix, const char* designator, int waveMin, int waveMax);
 
+// Characters of a text that need not end in NUL.
+struct TextPiece {
+    const char* text;
+    std::size_t length;
+};
+
+// The kind of entry that a header's designator makes.
+EntryKind kindOf(const char* designator);
+
+// addEntry for a prefix and a suffix each given as the two pieces that
+// compose them (the second may be empty), as a scan reads them from the
+// document without composing them: the entry is the one that addEntry makes
+// of the composed texts.
+bool addComposedEntry(CatalogueIndex* index, pugi::xml_node algorithm, EntryKind kind,
+                      const TextPiece (&prefix)[2], const TextPiece (&suffix)[2], int waveMin,
+                      int waveMax);
+
+// The hashes of every prefix of a name, the whole name's last, by which
+// entries are looked for.
+struct NameKeys {
+    const char* name;
+    std::size_t length;
+    const std::vector<std::uint32_t>& prefixHashes;
+};
+
+// The keys of `name`, held in `hashes`.
+NameKeys keysOf(const char* name, std::vector<std::uint32_t>* hashes);
+
+// Whether `entry` may be denoted by the name of `keys`: false only when the
+// compare of the entry's headers with the name certainly fails.
+template <typename ParameterValue>
+bool entryMayDenote(const IndexedEntry& entry, const NameKeys& keys, ParameterValue parameterValue);
+
 // Calls `propose(entry)` for the indexed entries that `name` may denote, in
 // document order, until it returns true; returns whether one did. An entry
 // not proposed cannot be denoted by `name`. Only linked entries are proposed.
@@ -87,6 +120,8 @@ struct CatalogueState {
 };
 CatalogueState catalogueState();
 std::size_t catalogueIndexBytes();
+// The lookup index as lookups left it.
+const CatalogueIndex& catalogueIndex();
 // Drops the lookup index and keeps the catalogue, so that lookups build it anew.
 void dropCatalogueIndex();
 // Forgets which product the product record holds a full read of, and which
@@ -140,21 +175,26 @@ bool mayDenote(const IndexedEntry& entry, bool fixedChain, const char* name, std
 
 } // namespace detail
 
+template <typename ParameterValue>
+bool entryMayDenote(const IndexedEntry& entry, const NameKeys& keys,
+                    ParameterValue parameterValue) {
+    if (entry.kind == EntryKind::fixed &&
+        entry.key != (keys.prefixHashes[keys.length] ^ kFixedKeyMark))
+        return false;
+    return detail::mayDenote(entry, entry.kind == EntryKind::fixed, keys.name, keys.length,
+                             keys.prefixHashes, parameterValue);
+}
+
 template <typename Propose, typename ParameterValue>
 bool proposeEntries(const CatalogueIndex& index, const char* name, Propose propose,
                     ParameterValue parameterValue) {
     if (index.entries.empty())
         return false;
-    // The hashes of every prefix of the name, the whole name last.
-    thread_local std::vector<std::uint32_t> prefixHashes;
-    prefixHashes.clear();
-    std::uint32_t hash = kHashBasis;
-    std::size_t length = 0;
-    for (; name[length] != '\0'; ++length) {
-        prefixHashes.push_back(hash);
-        hash = hashStep(hash, name[length]);
-    }
-    prefixHashes.push_back(hash);
+    thread_local std::vector<std::uint32_t> hashes;
+    NameKeys keys = keysOf(name, &hashes);
+    const std::vector<std::uint32_t>& prefixHashes = keys.prefixHashes;
+    std::size_t length = keys.length;
+    std::uint32_t hash = prefixHashes[length];
 
     // One position per chain that may hold a candidate; the chains are merged
     // by entry number so that candidates come in document order.

@@ -966,6 +966,187 @@ bool advance(pugi::xml_node* designated, pugi::xml_node* last) {
     return true;
 }
 
+// ---- The cold scan's reading of entries from the document -------------------
+//
+// A scan past the indexed part needs of each entry only what the index keeps
+// (kind, window, prefix and suffix by length and hash), which it reads from
+// the document without writing the scratch records; the headers are read for
+// real only for the entries whose record may match, and the compare decides.
+// Whatever such a reading cannot give as the header readers would (a
+// designator they refuse, a product without an algorithm, an entry the index
+// cannot hold) is left to the header readers, from the last entry indexed on.
+
+using kesinfo::TextPiece;
+
+// `text` without the white space that trimBlanks removes.
+TextPiece trimmedPiece(const char* text) {
+    std::size_t length = std::strlen(text);
+    while (length > 0 && kesinfo::isCSpace(text[length - 1]))
+        --length;
+    while (length > 0 && kesinfo::isCSpace(*text)) {
+        ++text;
+        --length;
+    }
+    return {text, length};
+}
+
+bool pieceIs(TextPiece piece, const char* text) {
+    return std::strncmp(piece.text, text, piece.length) == 0 && text[piece.length] == '\0';
+}
+
+// What applyParamDesignators gives from the first paramDesignator child on:
+// the kind of entry and the window. False for a designator that it refuses.
+struct DesignatorRead {
+    kesinfo::EntryKind kind = kesinfo::EntryKind::fixed;
+    int waveMin = -1;
+    int waveMax = -1;
+};
+
+bool readDesignators(pugi::xml_node first, DesignatorRead* read) {
+    *read = DesignatorRead();
+    for (pugi::xml_node node = first; node; node = node.next_sibling("paramDesignator")) {
+        TextPiece value = trimmedPiece(node.child_value());
+        if (pieceIs(value, "none") || pieceIs(value, "band") || pieceIs(value, "int")) {
+            read->kind =
+                value.text[0] == 'n' ? kesinfo::EntryKind::fixed : kesinfo::EntryKind::number;
+            read->waveMin = -1;
+            read->waveMax = -1;
+            return true;
+        }
+        const kesinfo::SpectralRegion* region = nullptr;
+        for (const kesinfo::SpectralRegion& candidate : kesinfo::kSpectralRegions)
+            if (pieceIs(value, candidate.name))
+                region = &candidate;
+        if (region == nullptr)
+            return false;
+        read->kind = kesinfo::EntryKind::wave;
+        if (read->waveMin == -1 || read->waveMin > region->min)
+            read->waveMin = region->min;
+        if (read->waveMax < region->max)
+            read->waveMax = region->max;
+    }
+    return true;
+}
+
+// What a product's header gives each of its entries, and its first algorithm.
+struct ProductScan {
+    pugi::xml_node product;
+    pugi::xml_node firstAlgorithm;
+    TextPiece name;
+    bool designated;
+    DesignatorRead designators;
+};
+
+// False when the header readers would fault on the product.
+bool scanProduct(pugi::xml_node product, ProductScan* scan) {
+    scan->product = product;
+    scan->firstAlgorithm = pugi::xml_node();
+    pugi::xml_node designator;
+    for (pugi::xml_node child = product.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        if (!designator && name[0] == 'p' && std::strcmp(name, "paramDesignator") == 0)
+            designator = child;
+        else if (!scan->firstAlgorithm && name[0] == 'a' && std::strcmp(name, "algorithm") == 0)
+            scan->firstAlgorithm = child;
+    }
+    scan->name = trimmedPiece(product.attribute("name").value());
+    scan->designated = static_cast<bool>(designator);
+    return readDesignators(designator, &scan->designators) && scan->firstAlgorithm;
+}
+
+// Appends the entry of `algorithm` in the scanned product, with the headers
+// that applyAlgorithmHeader would give it. False, with nothing added, when
+// the header readers must read it.
+bool indexScannedEntry(const ProductScan& product, pugi::xml_node algorithm) {
+    pugi::xml_node nodes[algorithmHeaderChildCount];
+    findChildren(algorithm, kesinfo::kAlgorithmChildren, algorithmFirst, algorithmHeaderChildCount,
+                 nodes);
+    DesignatorRead designators = product.designators;
+    if (nodes[aParamDesignator] && !readDesignators(nodes[aParamDesignator], &designators))
+        return false;
+    static constexpr TextPiece none{"", 0};
+    static constexpr TextPiece underscore{"_", 1};
+    TextPiece prefix[2] = {none, none};
+    if (nodes[aPrefix]) {
+        prefix[0] = trimmedPiece(nodes[aPrefix].child_value());
+    } else {
+        prefix[0] = product.name;
+        if (designators.kind != kesinfo::EntryKind::fixed)
+            prefix[1] = underscore;
+    }
+    TextPiece suffix[2] = {none, none};
+    if (nodes[aSuffix]) {
+        suffix[0] = trimmedPiece(nodes[aSuffix].child_value());
+    } else {
+        TextPiece name = trimmedPiece(algorithm.attribute("name").value());
+        if (name.length > 0) {
+            suffix[0] = underscore;
+            suffix[1] = name;
+        }
+    }
+    if (designators.kind != kesinfo::EntryKind::wave)
+        designators.waveMin = designators.waveMax = -1;
+    return kesinfo::addComposedEntry(&lookupIndex.index, algorithm, designators.kind, prefix,
+                                     suffix, designators.waveMin, designators.waveMax);
+}
+
+enum class ScanEnd { found, end, unread };
+
+// The scan of findEntry past the indexed part, reading entries as above:
+// `found` with the cursor at the first entry that `name` denotes; `end` when
+// none does, with `last` the last entry; `unread` when the header readers
+// must go on from the last indexed entry. `designated` follows the last
+// product with paramDesignator children whose entry was indexed.
+ScanEnd scanUnindexed(const char* name, int sensorId, int* value, pugi::xml_node* designated,
+                      pugi::xml_node* last) {
+    std::vector<kesinfo::IndexedEntry>& entries = lookupIndex.index.entries;
+    thread_local std::vector<std::uint32_t> hashes;
+    kesinfo::NameKeys keys = kesinfo::keysOf(name, &hashes);
+    ProductScan product;
+    pugi::xml_node algorithm;
+    if (entries.empty()) {
+        pugi::xml_node first = productsNode.child("product");
+        if (!first || !scanProduct(first, &product))
+            return ScanEnd::unread;
+        algorithm = product.firstAlgorithm;
+    } else {
+        *last = entries.back().algorithm;
+        algorithm = last->next_sibling("algorithm");
+        if (algorithm) {
+            scanProduct(last->parent(), &product);
+        } else {
+            pugi::xml_node next = last->parent().next_sibling("product");
+            if (!next)
+                return ScanEnd::end;
+            if (!scanProduct(next, &product))
+                return ScanEnd::unread;
+            algorithm = product.firstAlgorithm;
+        }
+    }
+    for (;;) {
+        if (!indexScannedEntry(product, algorithm))
+            return ScanEnd::unread;
+        if (algorithm == product.firstAlgorithm && product.designated)
+            *designated = product.product;
+        lookupIndex.lastDesignated = *designated;
+        if (kesinfo::entryMayDenote(entries.back(), keys, parameterValue)) {
+            moveToEntry(static_cast<std::uint32_t>(entries.size() - 1));
+            if (compareAlgorithmHeader(name, sensorId, value) == 1)
+                return ScanEnd::found;
+        }
+        *last = algorithm;
+        algorithm = algorithm.next_sibling("algorithm");
+        if (!algorithm) {
+            pugi::xml_node next = product.product.next_sibling("product");
+            if (!next)
+                return ScanEnd::end;
+            if (!scanProduct(next, &product))
+                return ScanEnd::unread;
+            algorithm = product.firstAlgorithm;
+        }
+    }
+}
+
 // Leaves the state that a scan over every entry without a match leaves: the
 // cursor past the end and the headers of the last entry in the scratch
 // records. A product without paramDesignator children keeps the window that
@@ -1007,6 +1188,19 @@ bool findEntry(const char* name, int sensorId, int* value) {
         return false;
     }
     pugi::xml_node last;
+    if (!lookupIndex.stopped) {
+        switch (scanUnindexed(name, sensorId, value, &designated, &last)) {
+        case ScanEnd::found:
+            return true;
+        case ScanEnd::end:
+            lookupIndex.complete = true;
+            kesinfo::compactIndex(&lookupIndex.index);
+            settleAfterScan(designated, last);
+            return false;
+        case ScanEnd::unread:
+            break;
+        }
+    }
     bool more = true;
     if (entries.empty()) {
         findFirstAlgorithmHeader();
@@ -1183,6 +1377,10 @@ void dropCatalogueIndex() {
 
 std::size_t catalogueIndexBytes() {
     return indexBytes(lookupIndex.index);
+}
+
+const CatalogueIndex& catalogueIndex() {
+    return lookupIndex.index;
 }
 
 } // namespace kesinfo

@@ -438,6 +438,55 @@ TEST_F(IndexedLookup, WalkGivesWhatFreshReadsGive) {
     EXPECT_GT(entries, 300);
 }
 
+// A cold lookup reads each entry's index record from the document, without
+// the header readers; the records must be those that the headers give, read
+// here by a walk of the headers as the reference. A wrong window or key that
+// lets more names through costs only time, which the comparisons of lookups
+// cannot see.
+TEST_F(IndexedLookup, ScannedEntriesAreThoseTheHeadersGive) {
+    std::size_t compared = 0;
+    for (int c = 0; c < 80; ++c) {
+        Random random(7000 + c);
+        std::string xml = generateCatalogue(random, Fault::none);
+        SCOPED_TRACE("catalogue " + std::to_string(c) + ":\n" + xml);
+        install(xml);
+        kesinfo::resetCatalogueState();
+        kesinfo::CatalogueIndex reference;
+        initXmlFile();
+        findFirstAlgorithmHeader();
+        do {
+            kesinfo::CatalogueState state = kesinfo::catalogueState();
+            const productInfo_str* h = state.algorithmRecord;
+            ASSERT_TRUE(kesinfo::addEntry(&reference, state.algorithm, h->prefix, h->suffix,
+                                          h->paramDesignator, h->paramWaveMin, h->paramWaveMax));
+        } while (findNextAlgorithmHeader() == 1);
+        Record record;
+        ASSERT_EQ(findProductInfo("\x01 no entry", 7, record.info), 0);
+        const std::vector<kesinfo::IndexedEntry>& scanned = kesinfo::catalogueIndex().entries;
+        ASSERT_EQ(scanned.size(), reference.entries.size());
+        for (std::size_t i = 0; i < scanned.size(); ++i) {
+            const kesinfo::IndexedEntry& s = scanned[i];
+            const kesinfo::IndexedEntry& r = reference.entries[i];
+            SCOPED_TRACE("entry " + std::to_string(i));
+            EXPECT_EQ(s.algorithm, r.algorithm);
+            EXPECT_EQ(s.kind, r.kind);
+            EXPECT_EQ(s.key, r.key);
+            EXPECT_EQ(s.prefixLength, r.prefixLength);
+            EXPECT_EQ(s.suffixLength, r.suffixLength);
+            if (r.kind != kesinfo::EntryKind::fixed) {
+                EXPECT_EQ(s.suffixHash, r.suffixHash);
+            }
+            if (r.kind == kesinfo::EntryKind::wave) {
+                EXPECT_EQ(s.waveMin, r.waveMin);
+                EXPECT_EQ(s.waveMax, r.waveMax);
+            }
+        }
+        compared += scanned.size();
+    }
+    EXPECT_GT(compared, 500u);
+    kesinfo::resetCatalogueState();
+}
+
 TEST_F(IndexedLookup, GoesWithTheCatalogue) {
     install("<products><product name=\"a\"><units>u</units><category>c</category>"
             "<algorithm name=\"x\"><description>A</description></algorithm></product>"
