@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "boundary.h"
 #include "catalogueIndex.h"
@@ -84,6 +85,22 @@ struct FreeDeleter {
 // A string that is released even when a fault unwinds (the fuzzers' hook throws).
 using OwnedText = std::unique_ptr<char, FreeDeleter>;
 
+// Tests and comparisons of node handles, which run for every child that a
+// walk passes: the XML library's own are calls into it, these compile to a
+// load and a compare. The handle's one member is reached through a pointer to
+// it, which a derived class may form.
+struct NodeHandle : pugi::xml_node {
+    static pugi::xml_node_struct* pugi::xml_node::*member() { return &NodeHandle::_root; }
+};
+
+bool present(const pugi::xml_node& node) {
+    return node.*NodeHandle::member() != nullptr;
+}
+
+bool same(const pugi::xml_node& a, const pugi::xml_node& b) {
+    return a.*NodeHandle::member() == b.*NodeHandle::member();
+}
+
 // Releases *field and stores `text`, which the field now owns.
 void store(char** field, char* text) {
     std::free(*field);
@@ -93,6 +110,11 @@ void store(char** field, char* text) {
 // The header readers run for every entry that a walk or lookup passes;
 // reusing the fields' blocks spares each entry several allocations.
 char* reserve(char** field, std::size_t length) {
+    char* block = *field;
+    if (block != nullptr && std::strlen(block) >= length) {
+        block[length] = '\0';
+        return block;
+    }
     return kesinfo::reserveText(field, length);
 }
 
@@ -158,7 +180,7 @@ void findChildren(pugi::xml_node element, const kesinfo::CatalogueChild* table,
                   const FirstCharacters& first, std::size_t count, pugi::xml_node* found) {
     // At most 16 names: which are found is kept in a mask.
     unsigned missing = (1u << count) - 1;
-    for (pugi::xml_node child = element.first_child(); child && missing != 0;
+    for (pugi::xml_node child = element.first_child(); present(child) && missing != 0;
          child = child.next_sibling()) {
         const char* name = child.name();
         auto c = static_cast<unsigned char>(name[0]);
@@ -180,12 +202,12 @@ void findChildren(pugi::xml_node element, const kesinfo::CatalogueChild* table,
 
 // Sets the text field from `child`, when present.
 void readText(char** field, pugi::xml_node child) {
-    if (child)
+    if (present(child))
         storeTrimmed(field, child.child_value());
 }
 
 void readDecimal(double* field, pugi::xml_node child) {
-    if (child)
+    if (present(child))
         *field = kesinfo::decimalOf(child.child_value());
 }
 
@@ -193,12 +215,12 @@ void readDecimal(double* field, pugi::xml_node child) {
 // algorithm header, which finds that child in its one pass over the children,
 // need not search for it again.
 void applyParamDesignators(productInfo_str* info, pugi::xml_node first) {
-    if (!first)
+    if (!present(first))
         return;
     storeCopy(&info->paramDesignator, "none");
     info->paramWaveMin = -1;
     info->paramWaveMax = -1;
-    for (pugi::xml_node node = first; node; node = node.next_sibling("paramDesignator")) {
+    for (pugi::xml_node node = first; present(node); node = node.next_sibling("paramDesignator")) {
         OwnedText value(kesinfo::trimmedCopy(node.child_value()));
         const char* v = value.get();
         if (kesinfo::isFinalDesignator(v)) {
@@ -222,7 +244,7 @@ void applyParamDesignators(productInfo_str* info, pugi::xml_node first) {
 
 // Sets dataType from a type element and applies the fill-value rule.
 void readType(productInfo_str* info, pugi::xml_node type) {
-    if (!type)
+    if (!present(type))
         return;
     storeTrimmed(&info->dataType, type.child_value());
     if (info->fillValue != unsetFillValue)
@@ -255,7 +277,7 @@ void applyRange(productInfo_str* info, pugi::xml_node range) {
 // the first range whose bounds hold `wave`, found in the same pass.
 void applyRanges(productInfo_str* info, pugi::xml_node first, int wave) {
     pugi::xml_node holding;
-    for (pugi::xml_node range = first; range; range = range.next_sibling("range")) {
+    for (pugi::xml_node range = first; present(range); range = range.next_sibling("range")) {
         pugi::xml_attribute min = range.attribute("min");
         pugi::xml_attribute max = range.attribute("max");
         if (!min && !max)
@@ -338,7 +360,7 @@ static_assert(std::size(kesinfo::kAlgorithmChildren) == algorithmChildCount &&
 const char* missingRequired(const kesinfo::CatalogueChild* table, std::size_t count,
                             const pugi::xml_node* found) {
     for (std::size_t i = 0; i < count; ++i)
-        if (table[i].occurs == kesinfo::ChildOccurs::Required && !found[i])
+        if (table[i].occurs == kesinfo::ChildOccurs::Required && !present(found[i]))
             return table[i].name;
     return nullptr;
 }
@@ -367,8 +389,8 @@ AlgorithmChildren algorithmChildren;
 std::size_t headerChildCount = algorithmHeaderChildCount;
 
 const pugi::xml_node* childrenOfAlgorithm(std::size_t count) {
-    if (!algorithmChildren.algorithm || algorithmChildren.algorithm != algorithmNode ||
-        algorithmChildren.found < count) {
+    if (!present(algorithmChildren.algorithm) ||
+        !same(algorithmChildren.algorithm, algorithmNode) || algorithmChildren.found < count) {
         // Emptied by copies of an empty handle, which cost no call into the
         // XML library as its constructor does.
         static const pugi::xml_node empty;
@@ -393,7 +415,7 @@ ProductChildren productChildren;
 
 // The product's children when a walk step found them, or null.
 const pugi::xml_node* foundChildrenOfProduct() {
-    if (productChildren.product && productChildren.product == productNode)
+    if (present(productChildren.product) && same(productChildren.product, productNode))
         return productChildren.nodes;
     return nullptr;
 }
@@ -487,7 +509,7 @@ struct HeaderRead {
 HeaderRead headerRead;
 
 bool headerInPlace() {
-    return headerRead.algorithm && headerRead.algorithm == algorithmNode &&
+    return present(headerRead.algorithm) && same(headerRead.algorithm, algorithmNode) &&
            headerRead.productWaveMin == productInfo->paramWaveMin &&
            headerRead.productWaveMax == productInfo->paramWaveMax &&
            std::strcmp(headerRead.productDesignator, productInfo->paramDesignator) == 0 &&
@@ -510,12 +532,12 @@ void applyAlgorithmHeader(const pugi::xml_node* nodes) {
     algorithmInfo->paramWaveMax = productInfo->paramWaveMax;
     storeTrimmed(&algorithmInfo->algorithmName, algorithmNode.attribute("name").value());
     applyParamDesignators(algorithmInfo, nodes[aParamDesignator]);
-    if (nodes[aPrefix])
+    if (present(nodes[aPrefix]))
         storeTrimmed(&algorithmInfo->prefix, nodes[aPrefix].child_value());
     else
         storeJoined(&algorithmInfo->prefix, algorithmInfo->productName,
                     isNone(algorithmInfo->paramDesignator) ? "" : "_");
-    if (nodes[aSuffix])
+    if (present(nodes[aSuffix]))
         storeTrimmed(&algorithmInfo->suffix, nodes[aSuffix].child_value());
     else if (algorithmInfo->algorithmName[0] != '\0')
         storeJoined(&algorithmInfo->suffix, "_", algorithmInfo->algorithmName);
@@ -576,10 +598,7 @@ void endWalk() {
 // Runs one exported catalogue function through the boundary. A fault ends the
 // walk: the cursor may stand anywhere in an entry that could not be read.
 template <typename Result, typename Body> Result catalogueCall(Result noAnswer, Body&& body) {
-    return kesinfo::atBoundary(noAnswer, [&] {
-        kesinfo::OnFault endWalkOnFault(endWalk);
-        return body();
-    });
+    return kesinfo::atBoundaryUndoing(noAnswer, endWalk, std::forward<Body>(body));
 }
 
 template <typename Body> void catalogueCall(Body&& body) {
@@ -722,7 +741,8 @@ void readProductHeader() {
 }
 
 void readProduct(int wave) {
-    if (productRead.product && productRead.product == productNode && productRead.wave == wave)
+    if (present(productRead.product) && same(productRead.product, productNode) &&
+        productRead.wave == wave)
         return;
     productRead = ProductRead();
     algorithmHoldsProduct = false;
@@ -745,7 +765,7 @@ void readProduct(int wave) {
                      {pReference, kesinfo::recordString_reference},
                      {pComment, kesinfo::recordString_comment}};
         for (const auto& text : texts)
-            if (nodes[text.child])
+            if (present(nodes[text.child]))
                 keep |= kesinfo::bitOf(text.field);
     }
     kesinfo::clearRecordExcept(productInfo, keep);
@@ -778,7 +798,7 @@ void readAlgorithm(int wave) {
     // longer fault on a missing description (a faulty read leaves them as the
     // product gave them).
     unsigned setLater = 0;
-    if (nodes[aDescription]) {
+    if (present(nodes[aDescription])) {
         const struct {
             AlgorithmChild child;
             kesinfo::RecordString field;
@@ -787,13 +807,13 @@ void readAlgorithm(int wave) {
                      {aComment, kesinfo::recordString_comment},
                      {aType, kesinfo::recordString_dataType}};
         for (const auto& text : texts)
-            if (nodes[text.child])
+            if (present(nodes[text.child]))
                 setLater |= kesinfo::bitOf(text.field);
     }
     copyProductIntoAlgorithm(setLater);
     applyAlgorithmHeader(nodes);
     algorithmInfo->cat_ix = kesinfo::integerOf(nodes[aCatIx].child_value());
-    if (nodes[aRank])
+    if (present(nodes[aRank]))
         algorithmInfo->rank = kesinfo::integerOf(nodes[aRank].child_value());
     readText(&algorithmInfo->units, nodes[aUnits]);
     readDecimal(&algorithmInfo->fillValue, nodes[aFillValue]);
@@ -806,7 +826,7 @@ void readAlgorithm(int wave) {
     // buffer, so a long description is neither cut nor able to overflow.
     storeTrimmed(&algorithmInfo->titleFormat, description.child_value());
     if (isNone(algorithmInfo->paramDesignator)) {
-        if (nodes[aProdIx])
+        if (present(nodes[aProdIx]))
             algorithmInfo->prod_ix = kesinfo::integerOf(nodes[aProdIx].child_value());
         storeCopy(&algorithmInfo->description, algorithmInfo->titleFormat);
     } else {
@@ -859,9 +879,9 @@ void findFirstAlgorithmHeader() {
 
 int findNextAlgorithmHeader() {
     algorithmNode = algorithmNode.next_sibling("algorithm");
-    if (!algorithmNode) {
+    if (!present(algorithmNode)) {
         productNode = productNode.next_sibling("product");
-        if (!productNode)
+        if (!present(productNode))
             return 0;
         enterProduct();
     }
@@ -1062,12 +1082,12 @@ bool indexScannedEntry(const ProductScan& product, pugi::xml_node algorithm) {
     findChildren(algorithm, kesinfo::kAlgorithmChildren, algorithmFirst, algorithmHeaderChildCount,
                  nodes);
     DesignatorRead designators = product.designators;
-    if (nodes[aParamDesignator] && !readDesignators(nodes[aParamDesignator], &designators))
+    if (present(nodes[aParamDesignator]) && !readDesignators(nodes[aParamDesignator], &designators))
         return false;
     static constexpr TextPiece none{"", 0};
     static constexpr TextPiece underscore{"_", 1};
     TextPiece prefix[2] = {none, none};
-    if (nodes[aPrefix]) {
+    if (present(nodes[aPrefix])) {
         prefix[0] = trimmedPiece(nodes[aPrefix].child_value());
     } else {
         prefix[0] = product.name;
@@ -1075,7 +1095,7 @@ bool indexScannedEntry(const ProductScan& product, pugi::xml_node algorithm) {
             prefix[1] = underscore;
     }
     TextPiece suffix[2] = {none, none};
-    if (nodes[aSuffix]) {
+    if (present(nodes[aSuffix])) {
         suffix[0] = trimmedPiece(nodes[aSuffix].child_value());
     } else {
         TextPiece name = trimmedPiece(algorithm.attribute("name").value());

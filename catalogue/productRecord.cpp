@@ -18,20 +18,14 @@
 
 namespace {
 
-// Stores a copy of `text` in *field, or null when `text` is null. Clearing
-// and copying run for every entry a walk delivers, so the field's block is
-// reused when it is large enough: the record owns it, and it holds at least
-// its text's length. Records never share blocks, so `text` lies elsewhere.
-// A new block is had before the old one goes.
-void replaceString(char** field, const char* text) {
+// replaceString for a field that does not hold `text` already, kept out of
+// line so that the test that most fields pass is inlined.
+__attribute__((noinline)) void replaceDifferentString(char** field, const char* text) {
     if (text == nullptr) {
         std::free(*field);
         *field = nullptr;
         return;
     }
-    // Refilling a record mostly stores the texts that it holds already.
-    if (*field != nullptr && std::strcmp(*field, text) == 0)
-        return;
     std::size_t length = std::strlen(text);
     if (*field != nullptr && std::strlen(*field) >= length) {
         std::memcpy(*field, text, length + 1);
@@ -40,6 +34,18 @@ void replaceString(char** field, const char* text) {
     char* copy = kesinfo::duplicate(text);
     std::free(*field);
     *field = copy;
+}
+
+// Stores a copy of `text` in *field, or null when `text` is null. Clearing
+// and copying run for every entry a walk delivers, so the field's block is
+// reused when it is large enough: the record owns it, and it holds at least
+// its text's length. Records never share blocks, so `text` lies elsewhere.
+// A new block is had before the old one goes. Refilling a record mostly
+// stores the texts that it holds already.
+void replaceString(char** field, const char* text) {
+    if (text != nullptr && *field != nullptr && std::strcmp(*field, text) == 0)
+        return;
+    replaceDifferentString(field, text);
 }
 
 // What the C library's printf would print for a null string, without ever

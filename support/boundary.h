@@ -139,6 +139,35 @@ Result atBoundary(Result noAnswer, Body&& body, bool locks = true) {
     return noAnswer;
 }
 
+// atBoundary, with `undo` run when the call meets a fault, as an OnFault
+// over the body would run it, but without its two checks per call for the
+// outermost level, which catches the fault anyway.
+template <typename Result, typename Undo, typename Body>
+Result atBoundaryUndoing(Result noAnswer, Undo undo, Body&& body) {
+    Entry entry;
+    if (!entry.outermost()) {
+        OnFault<Undo> undoOnFault(undo);
+        return std::forward<Body>(body)();
+    }
+    try {
+        return std::forward<Body>(body)();
+    } catch (const FaultRaised&) {
+    } catch (const std::bad_alloc&) {
+        keepOutOfMemory();
+    } catch (const std::exception& e) {
+        keepUnexpected(e.what());
+    } catch (abi::__forced_unwind&) {
+        undo();
+        throw; // thread cancellation must go on unwinding
+    } catch (...) {
+        keepUnexpected("unknown exception");
+    }
+    undo();
+    entry.leave();
+    settleFault();
+    return noAnswer;
+}
+
 // The same for an entry point that keeps no state and takes no lock.
 template <typename Result, typename Body> Result atStatelessBoundary(Result noAnswer, Body&& body) {
     return atBoundary(noAnswer, std::forward<Body>(body), false);
