@@ -146,6 +146,25 @@ void storeJoined(char** field, const char* first, const char* second) {
     std::memmove(text + firstLength, second, secondLength);
 }
 
+// storeJoined for a field that mostly holds the text already, as the default
+// prefix does for every algorithm of a product after the first.
+void storeJoinedUnlessHeld(char** field, const char* first, const char* second) {
+    std::size_t firstLength = std::strlen(first);
+    const char* held = *field;
+    // Equal first parts mean that the field holds firstLength characters at least.
+    if (held != nullptr && std::strncmp(held, first, firstLength) == 0 &&
+        std::strcmp(held + firstLength, second) == 0)
+        return;
+    storeJoined(field, first, second);
+}
+
+// storeCopy for a field that mostly holds another text: copied without
+// comparing first.
+void storeOther(char** field, const char* text) {
+    std::size_t length = std::strlen(text);
+    std::memmove(reserve(field, length), text, length);
+}
+
 bool isNone(const char* designator) {
     return designator[0] == 'n' && std::strcmp(designator, "none") == 0;
 }
@@ -535,8 +554,8 @@ void applyAlgorithmHeader(const pugi::xml_node* nodes) {
     if (present(nodes[aPrefix]))
         storeTrimmed(&algorithmInfo->prefix, nodes[aPrefix].child_value());
     else
-        storeJoined(&algorithmInfo->prefix, algorithmInfo->productName,
-                    isNone(algorithmInfo->paramDesignator) ? "" : "_");
+        storeJoinedUnlessHeld(&algorithmInfo->prefix, algorithmInfo->productName,
+                              isNone(algorithmInfo->paramDesignator) ? "" : "_");
     if (present(nodes[aSuffix]))
         storeTrimmed(&algorithmInfo->suffix, nodes[aSuffix].child_value());
     else if (algorithmInfo->algorithmName[0] != '\0')
@@ -558,7 +577,12 @@ void applyAlgorithmHeader(const pugi::xml_node* nodes) {
 void deliverEntry(productInfo_str* info, int wave) {
     steps::readProduct(wave);
     steps::readAlgorithm(wave);
-    kesinfo::copyRecord(info, algorithmInfo);
+    // The texts that differ from one algorithm to the next.
+    constexpr unsigned differing = kesinfo::bitOf(kesinfo::recordString_description) |
+                                   kesinfo::bitOf(kesinfo::recordString_titleFormat) |
+                                   kesinfo::bitOf(kesinfo::recordString_algorithmName) |
+                                   kesinfo::bitOf(kesinfo::recordString_suffix);
+    kesinfo::copyRecordDiffering(info, algorithmInfo, differing);
 }
 
 // Reads the header of the product at the cursor and moves to its first algorithm.
@@ -828,7 +852,7 @@ void readAlgorithm(int wave) {
     if (isNone(algorithmInfo->paramDesignator)) {
         if (present(nodes[aProdIx]))
             algorithmInfo->prod_ix = kesinfo::integerOf(nodes[aProdIx].child_value());
-        storeCopy(&algorithmInfo->description, algorithmInfo->titleFormat);
+        storeOther(&algorithmInfo->description, algorithmInfo->titleFormat);
     } else {
         algorithmInfo->prod_ix = wave;
         // Expanded on the stack when it fits, so that the field's block is reused.
@@ -836,7 +860,7 @@ void readAlgorithm(int wave) {
         std::size_t capacity = std::strlen(algorithmInfo->titleFormat) + kesinfo::kDescriptionRoom;
         if (capacity < sizeof expanded) {
             kesinfo::expandDescriptionInto(expanded, capacity, algorithmInfo->titleFormat, wave);
-            storeCopy(&algorithmInfo->description, expanded);
+            storeOther(&algorithmInfo->description, expanded);
         } else {
             store(&algorithmInfo->description,
                   kesinfo::expandDescription(algorithmInfo->titleFormat, wave));

@@ -118,6 +118,17 @@ void clearRecordExcept(productInfo_str* info, unsigned keep) {
 #include "productFields.def"
 }
 
+void copyRecordDiffering(productInfo_str* dest, const productInfo_str* src, unsigned differing) {
+#define KESINFO_STRING_FIELD(name, cleared)                                                        \
+    if ((differing & bitOf(recordString_##name)) != 0)                                             \
+        replaceDifferentString(&dest->name, src->name);                                            \
+    else                                                                                           \
+        replaceString(&dest->name, src->name);
+#define KESINFO_INT_FIELD(name, cleared) dest->name = src->name;
+#define KESINFO_DOUBLE_FIELD(name, cleared) dest->name = src->name;
+#include "productFields.def"
+}
+
 void copyRecord(productInfo_str* dest, const productInfo_str* src) {
 #define KESINFO_STRING_FIELD(name, cleared) replaceString(&dest->name, src->name);
 #define KESINFO_INT_FIELD(name, cleared) dest->name = src->name;

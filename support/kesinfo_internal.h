@@ -98,6 +98,10 @@ double decimalOf(const char* text);
 float floatOf(double value);
 void clearRecord(productInfo_str* info);
 void copyRecord(productInfo_str* dest, const productInfo_str* src);
+// copyRecord, knowing that the string fields in `differing` (a mask of the
+// catalogue's bitOf) mostly differ between the two: those are copied without
+// first testing whether they are equal. The result is copyRecord's.
+void copyRecordDiffering(productInfo_str* dest, const productInfo_str* src, unsigned differing);
 void freeRecord(productInfo_str* info);
 int sensorInfoQuery(int sensorId, int flags, const char* name, void* out);
 const char* sensorNameOf(int sensorId);
