@@ -125,25 +125,30 @@ void storeCopy(char** field, const char* text) {
     std::memmove(reserve(field, length), text, length);
 }
 
-// Stores `text` trimmed as trimBlanks trims it; most catalogue texts have no
-// white space at their ends, and those skip the trimming pass.
-void storeTrimmed(char** field, const char* text) {
+// Stores `text` trimmed as trimBlanks trims it, and gives its length; most
+// catalogue texts have no white space at their ends, and those skip the
+// trimming pass.
+std::size_t storeTrimmed(char** field, const char* text) {
     std::size_t length = std::strlen(text);
     char* copy = reserve(field, length);
     std::memmove(copy, text, length);
     if (length > 0 && (kesinfo::isCSpace(copy[0]) || kesinfo::isCSpace(copy[length - 1])))
-        kesinfo::trimInPlace(copy);
+        return std::strlen(kesinfo::trimInPlace(copy));
+    return length;
 }
 
 // Stores `first` followed by `second`, composed at its full length: a name of
 // any length gives its whole default prefix or suffix, and no fixed buffer can
 // be overrun.
-void storeJoined(char** field, const char* first, const char* second) {
-    std::size_t firstLength = std::strlen(first);
-    std::size_t secondLength = std::strlen(second);
+void storeJoined(char** field, const char* first, std::size_t firstLength, const char* second,
+                 std::size_t secondLength) {
     char* text = reserve(field, firstLength + secondLength);
     std::memmove(text, first, firstLength);
     std::memmove(text + firstLength, second, secondLength);
+}
+
+void storeJoined(char** field, const char* first, const char* second) {
+    storeJoined(field, first, std::strlen(first), second, std::strlen(second));
 }
 
 // storeJoined for a field that mostly holds the text already, as the default
@@ -549,7 +554,8 @@ void applyAlgorithmHeader(const pugi::xml_node* nodes) {
     storeCopy(&algorithmInfo->paramDesignator, productInfo->paramDesignator);
     algorithmInfo->paramWaveMin = productInfo->paramWaveMin;
     algorithmInfo->paramWaveMax = productInfo->paramWaveMax;
-    storeTrimmed(&algorithmInfo->algorithmName, algorithmNode.attribute("name").value());
+    std::size_t nameLength =
+        storeTrimmed(&algorithmInfo->algorithmName, algorithmNode.attribute("name").value());
     applyParamDesignators(algorithmInfo, nodes[aParamDesignator]);
     if (present(nodes[aPrefix]))
         storeTrimmed(&algorithmInfo->prefix, nodes[aPrefix].child_value());
@@ -558,8 +564,8 @@ void applyAlgorithmHeader(const pugi::xml_node* nodes) {
                               isNone(algorithmInfo->paramDesignator) ? "" : "_");
     if (present(nodes[aSuffix]))
         storeTrimmed(&algorithmInfo->suffix, nodes[aSuffix].child_value());
-    else if (algorithmInfo->algorithmName[0] != '\0')
-        storeJoined(&algorithmInfo->suffix, "_", algorithmInfo->algorithmName);
+    else if (nameLength > 0)
+        storeJoined(&algorithmInfo->suffix, "_", 1, algorithmInfo->algorithmName, nameLength);
     else
         storeCopy(&algorithmInfo->suffix, "");
     // The designators of the table are short; another never gets here.
@@ -848,16 +854,17 @@ void readAlgorithm(int wave) {
     pugi::xml_node description = nodes[aDescription];
     // The trimmed template is kept at its full length rather than in a fixed
     // buffer, so a long description is neither cut nor able to overflow.
-    storeTrimmed(&algorithmInfo->titleFormat, description.child_value());
+    std::size_t formatLength = storeTrimmed(&algorithmInfo->titleFormat, description.child_value());
     if (isNone(algorithmInfo->paramDesignator)) {
         if (present(nodes[aProdIx]))
             algorithmInfo->prod_ix = kesinfo::integerOf(nodes[aProdIx].child_value());
-        storeOther(&algorithmInfo->description, algorithmInfo->titleFormat);
+        std::memcpy(reserve(&algorithmInfo->description, formatLength), algorithmInfo->titleFormat,
+                    formatLength);
     } else {
         algorithmInfo->prod_ix = wave;
         // Expanded on the stack when it fits, so that the field's block is reused.
         char expanded[1024];
-        std::size_t capacity = std::strlen(algorithmInfo->titleFormat) + kesinfo::kDescriptionRoom;
+        std::size_t capacity = formatLength + kesinfo::kDescriptionRoom;
         if (capacity < sizeof expanded) {
             kesinfo::expandDescriptionInto(expanded, capacity, algorithmInfo->titleFormat, wave);
             storeOther(&algorithmInfo->description, expanded);
