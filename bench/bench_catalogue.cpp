@@ -1,11 +1,13 @@
 // Walks over generated catalogues of 100 to 10,000 entries: the full walk that
 // callers see, beside a floor that visits the same elements once, fetching
-// each child element that the readers use and copying its text (the walk must
-// stay within 1.3x of it), and the header-only cursor moves of a lookup.
+// each child element that the readers use and copying its text into each
+// entry that holds it (the walk must stay within 1.3x of it), and the
+// header-only cursor moves of a lookup.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "catalogueTables.h"
@@ -53,41 +55,68 @@ bool isTextChild(const char* name, const kesinfo::CatalogueChild (&children)[N])
 }
 
 // Copies the text of each child of `element` that the readers take, and of
-// each range child's children; returns the characters copied.
+// each range child's children, and keeps the texts in `kept` when given;
+// returns the characters copied.
 template <std::size_t N>
 std::size_t copyChildren(pugi::xml_node element, const kesinfo::CatalogueChild (&children)[N],
-                         std::string* text) {
+                         std::string* text, std::vector<const char*>* kept = nullptr) {
     std::size_t copied = 0;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
         if (isTextChild(name, children)) {
-            text->assign(child.child_value());
+            const char* value = child.child_value();
+            text->assign(value);
             copied += text->size();
+            if (kept != nullptr)
+                kept->push_back(value);
         } else if (std::strcmp(name, "range") == 0) {
-            copied += copyChildren(child, kesinfo::kRangeChildren, text);
+            copied += copyChildren(child, kesinfo::kRangeChildren, text, kept);
         }
     }
     return copied;
 }
 
-void BM_WalkFloor(benchmark::State& state) {
+// The walk's floor. Every entry's record holds its product's texts as well as
+// its algorithm's, so the product's texts, fetched once, are copied for each
+// of its algorithms; `perEntry` false copies them for the first alone, every
+// text once in all (BM_TextsOnce, shown beside it).
+void walkFloor(benchmark::State& state, bool perEntry) {
     pugi::xml_document document;
     if (!document.load_file(catalogueOf(static_cast<int>(state.range(0))).file().c_str()))
         state.SkipWithError("the catalogue does not load");
     std::string text;
+    std::vector<const char*> productTexts;
     for (auto _ : state) {
         std::size_t copied = 0;
         for (pugi::xml_node product : document.child("products").children("product")) {
-            text.assign(product.attribute("name").value());
-            copied += copyChildren(product, kesinfo::kProductChildren, &text);
+            productTexts.clear();
+            productTexts.push_back(product.attribute("name").value());
+            text.assign(productTexts.back());
+            copied += copyChildren(product, kesinfo::kProductChildren, &text,
+                                   perEntry ? &productTexts : nullptr);
+            bool first = true;
             for (pugi::xml_node algorithm : product.children("algorithm")) {
                 text.assign(algorithm.attribute("name").value());
                 copied += copyChildren(algorithm, kesinfo::kAlgorithmChildren, &text);
+                if (perEntry && !first)
+                    for (const char* productText : productTexts) {
+                        text.assign(productText);
+                        copied += text.size();
+                    }
+                first = false;
             }
         }
         benchmark::DoNotOptimize(copied);
     }
     reportPerEntry(state);
+}
+
+void BM_WalkFloor(benchmark::State& state) {
+    walkFloor(state, true);
+}
+
+void BM_TextsOnce(benchmark::State& state) {
+    walkFloor(state, false);
 }
 
 void BM_HeaderWalk(benchmark::State& state) {
@@ -104,6 +133,7 @@ void BM_HeaderWalk(benchmark::State& state) {
 
 BENCHMARK(BM_Walk)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 BENCHMARK(BM_WalkFloor)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
+BENCHMARK(BM_TextsOnce)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 BENCHMARK(BM_HeaderWalk)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 
 } // namespace
