@@ -9,7 +9,9 @@
 // matches nothing over a fresh index (the first scans, the second links the
 // table), against a walk of the headers alone (at most 1.5x), and its memory
 // against the parsed document's (at most a tenth). A cold lookup, which
-// scans and appends what it passes, must cost no more than the plain scan.
+// scans and appends what it passes (read from the document, the headers only
+// of the entries that the name may denote), must cost no more than the plain
+// scan, which reads every entry's headers.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
