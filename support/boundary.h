@@ -19,6 +19,7 @@
 #include <cxxabi.h>
 #include <exception>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "kesinfo_internal.h"
@@ -115,39 +116,24 @@ bool refusedNull(const void* pointer, const char* function, const char* argument
 void keepOutOfMemory();
 void keepUnexpected(const char* what);
 
-// Runs `body` as one call of an exported function; `noAnswer` is what the call
-// returns when it meets a fault in return mode.
-template <typename Result, typename Body>
-Result atBoundary(Result noAnswer, Body&& body, bool locks = true) {
-    Entry entry(locks);
-    if (!entry.outermost())
-        return std::forward<Body>(body)();
-    try {
-        return std::forward<Body>(body)();
-    } catch (const FaultRaised&) {
-    } catch (const std::bad_alloc&) {
-        keepOutOfMemory();
-    } catch (const std::exception& e) {
-        keepUnexpected(e.what());
-    } catch (abi::__forced_unwind&) {
-        throw; // thread cancellation must go on unwinding
-    } catch (...) {
-        keepUnexpected("unknown exception");
-    }
-    entry.leave();
-    settleFault();
-    return noAnswer;
-}
+// Nothing to undo when a call meets a fault.
+struct NoUndo {
+    void operator()() const {}
+};
 
-// atBoundary, with `undo` run when the call meets a fault, as an OnFault
-// over the body would run it, but without its two checks per call for the
-// outermost level, which catches the fault anyway.
+// atBoundary, with `undo` run when the call meets a fault, as an OnFault over
+// the body would run it, but without its two checks per call at the outermost
+// level, which catches the fault anyway.
 template <typename Result, typename Undo, typename Body>
-Result atBoundaryUndoing(Result noAnswer, Undo undo, Body&& body) {
-    Entry entry;
+Result atBoundaryUndoing(Result noAnswer, Undo undo, Body&& body, bool locks = true) {
+    Entry entry(locks);
     if (!entry.outermost()) {
-        OnFault<Undo> undoOnFault(undo);
-        return std::forward<Body>(body)();
+        if constexpr (std::is_same_v<Undo, NoUndo>) {
+            return std::forward<Body>(body)();
+        } else {
+            OnFault<Undo> undoOnFault(undo);
+            return std::forward<Body>(body)();
+        }
     }
     try {
         return std::forward<Body>(body)();
@@ -166,6 +152,13 @@ Result atBoundaryUndoing(Result noAnswer, Undo undo, Body&& body) {
     entry.leave();
     settleFault();
     return noAnswer;
+}
+
+// Runs `body` as one call of an exported function; `noAnswer` is what the call
+// returns when it meets a fault in return mode.
+template <typename Result, typename Body>
+Result atBoundary(Result noAnswer, Body&& body, bool locks = true) {
+    return atBoundaryUndoing(noAnswer, NoUndo(), std::forward<Body>(body), locks);
 }
 
 // The same for an entry point that keeps no state and takes no lock.
