@@ -1041,10 +1041,6 @@ TextPiece trimmedPiece(const char* text) {
     return {text, length};
 }
 
-bool pieceIs(TextPiece piece, const char* text) {
-    return std::strncmp(piece.text, text, piece.length) == 0 && text[piece.length] == '\0';
-}
-
 // What applyParamDesignators gives from the first paramDesignator child on:
 // the kind of entry and the window. False for a designator that it refuses.
 struct DesignatorRead {
@@ -1055,19 +1051,22 @@ struct DesignatorRead {
 
 bool readDesignators(pugi::xml_node first, DesignatorRead* read) {
     *read = DesignatorRead();
-    for (pugi::xml_node node = first; node; node = node.next_sibling("paramDesignator")) {
+    for (pugi::xml_node node = first; present(node); node = node.next_sibling("paramDesignator")) {
+        // Trimmed into a buffer that holds every designator of the tables; a
+        // longer value is none of them.
         TextPiece value = trimmedPiece(node.child_value());
-        if (pieceIs(value, "none") || pieceIs(value, "band") || pieceIs(value, "int")) {
-            read->kind =
-                value.text[0] == 'n' ? kesinfo::EntryKind::fixed : kesinfo::EntryKind::number;
+        char designator[16];
+        if (value.length >= sizeof designator)
+            return false;
+        std::memcpy(designator, value.text, value.length);
+        designator[value.length] = '\0';
+        if (kesinfo::isFinalDesignator(designator)) {
+            read->kind = kesinfo::kindOf(designator);
             read->waveMin = -1;
             read->waveMax = -1;
             return true;
         }
-        const kesinfo::SpectralRegion* region = nullptr;
-        for (const kesinfo::SpectralRegion& candidate : kesinfo::kSpectralRegions)
-            if (pieceIs(value, candidate.name))
-                region = &candidate;
+        const kesinfo::SpectralRegion* region = kesinfo::findSpectralRegion(designator);
         if (region == nullptr)
             return false;
         read->kind = kesinfo::EntryKind::wave;
@@ -1093,16 +1092,18 @@ bool scanProduct(pugi::xml_node product, ProductScan* scan) {
     scan->product = product;
     scan->firstAlgorithm = pugi::xml_node();
     pugi::xml_node designator;
-    for (pugi::xml_node child = product.first_child(); child; child = child.next_sibling()) {
+    for (pugi::xml_node child = product.first_child(); present(child);
+         child = child.next_sibling()) {
         const char* name = child.name();
-        if (!designator && name[0] == 'p' && std::strcmp(name, "paramDesignator") == 0)
+        if (!present(designator) && name[0] == 'p' && std::strcmp(name, "paramDesignator") == 0)
             designator = child;
-        else if (!scan->firstAlgorithm && name[0] == 'a' && std::strcmp(name, "algorithm") == 0)
+        else if (!present(scan->firstAlgorithm) && name[0] == 'a' &&
+                 std::strcmp(name, "algorithm") == 0)
             scan->firstAlgorithm = child;
     }
     scan->name = trimmedPiece(product.attribute("name").value());
-    scan->designated = static_cast<bool>(designator);
-    return readDesignators(designator, &scan->designators) && scan->firstAlgorithm;
+    scan->designated = present(designator);
+    return readDesignators(designator, &scan->designators) && present(scan->firstAlgorithm);
 }
 
 // Appends the entry of `algorithm` in the scanned product, with the headers
@@ -1157,17 +1158,17 @@ ScanEnd scanUnindexed(const char* name, int sensorId, int* value, pugi::xml_node
     pugi::xml_node algorithm;
     if (entries.empty()) {
         pugi::xml_node first = productsNode.child("product");
-        if (!first || !scanProduct(first, &product))
+        if (!present(first) || !scanProduct(first, &product))
             return ScanEnd::unread;
         algorithm = product.firstAlgorithm;
     } else {
         *last = entries.back().algorithm;
         algorithm = last->next_sibling("algorithm");
-        if (algorithm) {
+        if (present(algorithm)) {
             scanProduct(last->parent(), &product);
         } else {
             pugi::xml_node next = last->parent().next_sibling("product");
-            if (!next)
+            if (!present(next))
                 return ScanEnd::end;
             if (!scanProduct(next, &product))
                 return ScanEnd::unread;
@@ -1177,7 +1178,7 @@ ScanEnd scanUnindexed(const char* name, int sensorId, int* value, pugi::xml_node
     for (;;) {
         if (!indexScannedEntry(product, algorithm))
             return ScanEnd::unread;
-        if (algorithm == product.firstAlgorithm && product.designated)
+        if (same(algorithm, product.firstAlgorithm) && product.designated)
             *designated = product.product;
         lookupIndex.lastDesignated = *designated;
         if (kesinfo::entryMayDenote(entries.back(), keys, parameterValue)) {
@@ -1187,9 +1188,9 @@ ScanEnd scanUnindexed(const char* name, int sensorId, int* value, pugi::xml_node
         }
         *last = algorithm;
         algorithm = algorithm.next_sibling("algorithm");
-        if (!algorithm) {
+        if (!present(algorithm)) {
             pugi::xml_node next = product.product.next_sibling("product");
-            if (!next)
+            if (!present(next))
                 return ScanEnd::end;
             if (!scanProduct(next, &product))
                 return ScanEnd::unread;
