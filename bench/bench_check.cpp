@@ -48,16 +48,21 @@ void BM_WalkWithParse(benchmark::State& state) {
     reportPerEntry(state);
 }
 
+// One check of the root, its findings counted.
+void checkOnce(benchmark::State& state, const std::string& root) {
+    long findings = 0;
+    int errors = kesinfoCheckDataRoot(
+        root.c_str(), [](const kesinfoFinding*, void* user) { ++*static_cast<long*>(user); },
+        &findings);
+    if (errors < 0)
+        state.SkipWithError("check refused the root");
+    benchmark::DoNotOptimize(findings);
+}
+
 void BM_Check(benchmark::State& state) {
     const std::string root = rootOf(catalogueOf(static_cast<int>(state.range(0))));
     for (auto _ : state) {
-        long findings = 0;
-        int errors = kesinfoCheckDataRoot(
-            root.c_str(), [](const kesinfoFinding*, void* user) { ++*static_cast<long*>(user); },
-            &findings);
-        if (errors < 0)
-            state.SkipWithError("check refused the root");
-        benchmark::DoNotOptimize(findings);
+        checkOnce(state, root);
     }
     reportPerEntry(state);
 }
@@ -120,13 +125,7 @@ void BM_SmallRootRead(benchmark::State& state) {
 void BM_SmallRootCheck(benchmark::State& state) {
     const std::string root = smallRoot().path();
     for (auto _ : state) {
-        long findings = 0;
-        int errors = kesinfoCheckDataRoot(
-            root.c_str(), [](const kesinfoFinding*, void* user) { ++*static_cast<long*>(user); },
-            &findings);
-        if (errors < 0)
-            state.SkipWithError("check refused the root");
-        benchmark::DoNotOptimize(findings);
+        checkOnce(state, root);
     }
 }
 

@@ -54,6 +54,16 @@ ssize_t discard(void*, const char*, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+// Writes the input over the start of the file.
+void writeWhole(int fd, const std::uint8_t* data, std::size_t size) {
+    for (std::size_t written = 0; written < size;) {
+        ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
+        if (n <= 0)
+            violated("cannot write to the data root");
+        written += static_cast<std::size_t>(n);
+    }
+}
+
 // On the file system: each file is opened once, with its directories created
 // as needed, and rewritten in place for every input: the new bytes over the
 // old, then the file cut to their length when it was longer, so that the
@@ -75,12 +85,7 @@ void writeOnFileSystem(const std::string& relative, const std::uint8_t* data, st
     int fd = entry->second.fd;
     if (fd < 0)
         violated("cannot create a file of the data root");
-    for (std::size_t written = 0; written < size;) {
-        ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
-        if (n <= 0)
-            violated("cannot write to the data root");
-        written += static_cast<std::size_t>(n);
-    }
+    writeWhole(fd, data, size);
     if (size < entry->second.size && ftruncate(fd, static_cast<off_t>(size)) != 0)
         violated("cannot write to the data root");
     entry->second.size = size;
@@ -128,12 +133,7 @@ void writeFile(const std::string& relative, const std::uint8_t* data, std::size_
     int fd = entry->second;
     if (fd < 0 || ftruncate(fd, 0) != 0)
         violated("cannot create a file of the data root");
-    for (std::size_t written = 0; written < size;) {
-        ssize_t n = pwrite(fd, data + written, size - written, static_cast<off_t>(written));
-        if (n <= 0)
-            violated("cannot write to the data root");
-        written += static_cast<std::size_t>(n);
-    }
+    writeWhole(fd, data, size);
     ++writes;
     const timespec times[2] = {{0, UTIME_OMIT}, {writes / 1000000000, writes % 1000000000}};
     if (futimens(fd, times) != 0)
