@@ -80,6 +80,8 @@ namespace {
 
 const char* const kFooter =
     R"(Data root: --data-root DIR, else $KESDATAROOT, else the bundled sample data.
+Before or after any subcommand: --data-root DIR, --json, -q (no word about
+the bundled data), -v (the library's progress messages).
 Run 'kesinfo help COMMAND' for the options of one subcommand.
 
 Exit status:
