@@ -41,22 +41,26 @@ struct Entry {
     std::string productName, algorithmName, units, category, standardName, description, titleFormat;
     Json fields; // the record's fields that a listing shows, nulls as null
 
-    explicit Entry(const productInfo_str& r)
+    // The JSON fields are built only when `withFields` (a listing in JSON).
+    explicit Entry(const productInfo_str& r, bool withFields = true)
         : prefix(text(r.prefix)), suffix(text(r.suffix)), designator(text(r.paramDesignator)),
           waveMin(r.paramWaveMin), waveMax(r.paramWaveMax), productName(text(r.productName)),
           algorithmName(text(r.algorithmName)), units(text(r.units)), category(text(r.category)),
           standardName(text(r.standardName)), description(text(r.description)),
-          titleFormat(text(r.titleFormat)), fields{{"productName", orNull(r.productName)},
-                                                   {"algorithmName", orNull(r.algorithmName)},
-                                                   {"prefix", orNull(r.prefix)},
-                                                   {"suffix", orNull(r.suffix)},
-                                                   {"paramDesignator", orNull(r.paramDesignator)},
-                                                   {"paramWaveMin", r.paramWaveMin},
-                                                   {"paramWaveMax", r.paramWaveMax},
-                                                   {"units", orNull(r.units)},
-                                                   {"category", orNull(r.category)},
-                                                   {"standardName", orNull(r.standardName)},
-                                                   {"titleFormat", orNull(r.titleFormat)}} {}
+          titleFormat(text(r.titleFormat)) {
+        if (withFields)
+            fields = {{"productName", orNull(r.productName)},
+                      {"algorithmName", orNull(r.algorithmName)},
+                      {"prefix", orNull(r.prefix)},
+                      {"suffix", orNull(r.suffix)},
+                      {"paramDesignator", orNull(r.paramDesignator)},
+                      {"paramWaveMin", r.paramWaveMin},
+                      {"paramWaveMax", r.paramWaveMax},
+                      {"units", orNull(r.units)},
+                      {"category", orNull(r.category)},
+                      {"standardName", orNull(r.standardName)},
+                      {"titleFormat", orNull(r.titleFormat)}};
+    }
 
     bool hasWavelength() const { return designator == "wave"; }
     bool hasParameter() const { return designator != "none"; }
@@ -272,15 +276,88 @@ std::string nothingListed(const ListOptions& o) {
     return what;
 }
 
+// The answer when nothing is listed: what was asked, with the nearest of the
+// catalogue's categories when the one asked for is none of them.
+int nothingToList(Context& c, const ListOptions& o, const std::vector<std::string>& categories) {
+    bool unknownCategory =
+        !o.category.empty() &&
+        std::none_of(categories.begin(), categories.end(), [&](const std::string& known) {
+            return strcasecmp(known.c_str(), o.category.c_str()) == 0;
+        });
+    return c.noAnswer(
+        nothingListed(o) +
+        (unknownCategory ? didYouMean(nearestWords(o.category, categories), true) : ""));
+}
+
+void addCategory(std::vector<std::string>* categories, const std::string& category) {
+    if (std::find(categories->begin(), categories->end(), category) == categories->end())
+        categories->push_back(category);
+}
+
+// The columns of the catalogue's listing, and the widths of all but the last:
+// those of the bundled catalogue's widest texts, so that its rows line up
+// although each goes out as soon as the walk has read it.
+const std::vector<std::string> kListingHeader = {"name", "algorithm", "units", "category",
+                                                 "description"};
+const std::vector<std::size_t> kListingWidths = {23, 9, 20, 18};
+
+std::vector<std::string> listingRow(const Entry& e, const std::string& name) {
+    return {name, orDash(e.algorithmName.c_str()), orDash(e.units.c_str()),
+            orDash(e.category.c_str()), orDash(e.titleFormat.c_str())};
+}
+
+// The catalogue's entries that the filters keep, each printed as the walk
+// hands it over: nothing of the catalogue is kept but the names of its
+// categories. A fault in a later entry ends the listing there with status 1;
+// in JSON the array is then left open, so that no reader takes what came
+// before the fault for a whole answer.
+int streamProducts(Context& c, const ListOptions& o) {
+    Record record = newRecord();
+    c.beforeLibrary();
+    getFirstProductInfo(record.get());
+    if (c.libraryFault())
+        return kFault;
+    // The walk's steps print nothing (no sensor is queried and faults are
+    // kept, not printed), so the answer may go out between them.
+    std::ostream& out = c.json ? c.jsonOut() : c.out;
+    JsonArrayWriter json(out);
+    RowWriter text(out, kListingHeader, kListingWidths);
+    std::vector<std::string> categories;
+    bool listed = false;
+    do {
+        Entry e(*record, c.json);
+        addCategory(&categories, e.category);
+        std::string name = e.pattern();
+        if (!kept(e, name, o))
+            continue;
+        listed = true;
+        if (c.json)
+            json.add(entryJson(e, name));
+        else
+            text.add(listingRow(e, name));
+    } while (getNextProductInfo(record.get()));
+    if (c.libraryFault())
+        return kFault;
+    if (!listed)
+        return nothingToList(c, o, categories);
+    if (c.json)
+        json.finish();
+    return kAnswered;
+}
+
 int listProducts(Context& c, const ListOptions& o) {
+    if (o.sensor.empty() && !o.categories)
+        return streamProducts(c, o);
     int id = -1;
     if (!o.sensor.empty()) {
         id = sensorName2SensorId(o.sensor.c_str());
         if (id < 0)
             return c.noAnswer(unknownSensor(o.sensor));
     }
-    // The whole walk comes first and the listing goes out once it is done:
-    // a fault in a later entry then has nothing of the listing before it.
+    // The names a sensor supports are known only once every entry has been
+    // read (an earlier entry may answer a later one's names), and the
+    // categories' counts once the walk is done: these listings go out after
+    // the walk, and a fault in a later entry leaves nothing of them.
     std::vector<Entry> entries;
     if (!readCatalogue(c, &entries))
         return kFault;
@@ -288,29 +365,16 @@ int listProducts(Context& c, const ListOptions& o) {
         return listCategories(c, entries);
 
     std::vector<Row> rows;
-    if (id >= 0) {
-        if (!sensorRows(c, id, entries, &rows))
-            return kFault;
-    } else {
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            rows.push_back({entries[i].pattern(), i});
-    }
+    if (!sensorRows(c, id, entries, &rows))
+        return kFault;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row& r) { return !kept(entries[r.entry], r.name, o); }),
                rows.end());
     if (rows.empty()) {
         std::vector<std::string> categories;
         for (const Entry& e : entries)
-            if (std::find(categories.begin(), categories.end(), e.category) == categories.end())
-                categories.push_back(e.category);
-        bool unknownCategory =
-            !o.category.empty() &&
-            std::none_of(categories.begin(), categories.end(), [&](const std::string& known) {
-                return strcasecmp(known.c_str(), o.category.c_str()) == 0;
-            });
-        return c.noAnswer(
-            nothingListed(o) +
-            (unknownCategory ? didYouMean(nearestWords(o.category, categories), true) : ""));
+            addCategory(&categories, e.category);
+        return nothingToList(c, o, categories);
     }
 
     if (c.json) {
@@ -320,17 +384,12 @@ int listProducts(Context& c, const ListOptions& o) {
         writer.finish();
         return kAnswered;
     }
-    std::vector<std::string> header = {"name", "algorithm", "units", "category", "description"};
-    if (id >= 0)
-        header.insert(header.begin() + 1, "entry");
+    std::vector<std::string> header = kListingHeader;
+    header.insert(header.begin() + 1, "entry");
     Table table(header, "");
     for (const Row& r : rows) {
-        const Entry& e = entries[r.entry];
-        std::vector<std::string> row = {r.name, orDash(e.algorithmName.c_str()),
-                                        orDash(e.units.c_str()), orDash(e.category.c_str()),
-                                        orDash(e.titleFormat.c_str())};
-        if (id >= 0)
-            row.insert(row.begin() + 1, e.pattern());
+        std::vector<std::string> row = listingRow(entries[r.entry], r.name);
+        row.insert(row.begin() + 1, entries[r.entry].pattern());
         table.add(std::move(row));
     }
     table.print(c.out);

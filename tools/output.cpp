@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace kesinfo_tool {
 
@@ -69,6 +70,29 @@ void Table::print(std::ostream& out) const {
         }
         out << line << '\n';
     }
+}
+
+RowWriter::RowWriter(std::ostream& out, std::vector<std::string> header,
+                     std::vector<std::size_t> widths)
+    : out_(out), header_(std::move(header)), widths_(std::move(widths)) {}
+
+void RowWriter::add(const std::vector<std::string>& row) {
+    if (!started_)
+        write(header_);
+    started_ = true;
+    write(row);
+}
+
+void RowWriter::write(const std::vector<std::string>& row) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        if (c > 0)
+            line += "  ";
+        line += row[c];
+        if (c + 1 < row.size() && c < widths_.size() && row[c].size() < widths_[c])
+            line.append(widths_[c] - row[c].size(), ' ');
+    }
+    out_ << line << '\n';
 }
 
 void JsonArrayWriter::add(const Json& element) {

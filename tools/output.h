@@ -44,6 +44,24 @@ class Table {
     std::vector<std::vector<std::string>> rows_;
 };
 
+// A text table written one row at a time, for a listing that prints as it
+// walks: left-aligned columns of fixed widths, two blanks apart, the header
+// written before the first row. A cell wider than its column pushes the rest
+// of its row to the right.
+class RowWriter {
+  public:
+    RowWriter(std::ostream& out, std::vector<std::string> header, std::vector<std::size_t> widths);
+    void add(const std::vector<std::string>& row);
+    bool empty() const { return !started_; }
+
+  private:
+    void write(const std::vector<std::string>& row);
+    std::ostream& out_;
+    std::vector<std::string> header_;
+    std::vector<std::size_t> widths_;
+    bool started_ = false;
+};
+
 // A JSON array written one element at a time, in the layout of a whole
 // array's dump(2), so that a listing needs no tree of all its elements.
 class JsonArrayWriter {

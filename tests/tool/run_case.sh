@@ -11,7 +11,9 @@
 # roots; in expected output @ANY@ matches any text within a line (for the
 # library's source locations). With --json among the arguments, standard
 # output must be empty or one JSON document that the subcommand's schema
-# (SCHEMA_DIR/<subcommand>.schema.json) validates.
+# (SCHEMA_DIR/<subcommand>.schema.json) validates; after a fault (status 1)
+# it may instead be the start of a listing that the fault cut short, with the
+# fault's message on standard error.
 #
 # usage: run_case.sh TOOL CASE_DIR PYTHON DATA_ROOT FIXTURES_DIR SCHEMA_DIR
 set -uo pipefail
@@ -100,7 +102,14 @@ expected_file "$case_dir/stderr" "$work/want_stderr"
 compare stdout "$work/want_stdout" "$work/stdout"
 compare stderr "$work/want_stderr" "$work/stderr"
 
-if printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ]; then
+if printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ] && [ "$status" = 1 ] &&
+    ! "$python" -c 'import json, sys; json.load(sys.stdin)' <"$work/stdout" 2>/dev/null; then
+    # A listing that a fault cut short: its message must say so.
+    if ! grep -q '^kesinfo: ' "$work/stderr"; then
+        echo "--- standard output is not JSON, and no fault was reported"
+        failed=1
+    fi
+elif printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ]; then
     schema=""
     for arg in "${args[@]}"; do
         if [ -f "$schemas/$arg.schema.json" ]; then

@@ -33,6 +33,12 @@ for case in sorted(p for p in cases.glob("*/*") if (p / "cmd").is_file()):
         continue
     text = stdout.read_text(encoding="utf-8").replace("@DATA@", "/data")
     text = text.replace("@FIXTURES@", "/fixtures")
+    status = case / "status"
+    if status.is_file() and status.read_text().strip() == "1":
+        try:
+            json.loads(text)
+        except json.JSONDecodeError:
+            continue  # a listing that a fault cut short: no answer to validate
     document = json.loads(text)
     validator = jsonschema.Draft7Validator(json.loads((schemas / f"{subcommand}.schema.json").read_text()))
     checked += 1
