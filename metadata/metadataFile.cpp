@@ -55,9 +55,10 @@ pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* 
     // ends in "/" gives two slashes in a row.
     std::string path = std::string(root) + tail;
     const char* reason = nullptr;
-    OpenFile file{openRegularFile(path.c_str(), &reason)};
+    struct stat status;
+    OpenFile file{openRegularFile(path.c_str(), &reason, &status)};
     FileIdentity identity{};
-    bool identified = identifyFile(file.fd, &identity);
+    bool identified = file.fd >= 0 && identifyStatus(status, &identity);
     if (identified && kept.document && kept.path == path && isUnchanged(kept.identity, identity))
         return kept.top;
 

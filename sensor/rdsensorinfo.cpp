@@ -381,28 +381,29 @@ void reportUnopened(const char* path, int line) {
                     __FILE__, line, path);
 }
 
-// A descriptor for the regular file `path`, or -1.
-int openRegular(const char* path) {
+// A descriptor for the regular file `path`, or -1; `status` receives its fstat.
+int openRegular(const char* path, struct stat* status) {
     const char* reason = nullptr;
-    return kesinfo::openRegularFile(path, &reason);
+    return kesinfo::openRegularFile(path, &reason, status);
 }
 
 // Opens the file in the subsensor directory, else in the sensor directory;
 // -1 when neither opens or a path does not fit, after the message. Anything
 // but a regular file counts as a file that does not open. `path`
-// holds the last path tried.
-int openCharacteristics(int sensorId, const char* sensorDirectory, char* path) {
+// holds the last path tried, `status` the fstat of the file opened.
+int openCharacteristics(int sensorId, const char* sensorDirectory, char* path,
+                        struct stat* status) {
     const char* subsensor = kesinfo::subsensorDirOf(kesinfo::subsensorIdOf(sensorId));
     if (subsensor != nullptr) {
         if (!composePath(path, "%s%s/%s", sensorDirectory, subsensor, kFileName))
             return -1;
-        int fd = openRegular(path);
+        int fd = openRegular(path, status);
         if (fd >= 0)
             return fd;
     }
     if (!composePath(path, "%s%s%s", sensorDirectory, kFileName, ""))
         return -1;
-    int fd = openRegular(path);
+    int fd = openRegular(path, status);
     if (fd >= 0)
         return fd;
     reportUnopened(path, __LINE__);
@@ -473,13 +474,14 @@ LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, bool* reuse
                      kesinfo::sensorDirOf(sensorId)))
         return LoadStatus::failedBeforeCount;
     char path[kPathSize];
-    int fd = openCharacteristics(sensorId, sensorDirectory, path);
+    struct stat opened;
+    int fd = openCharacteristics(sensorId, sensorDirectory, path, &opened);
     if (fd < 0)
         return LoadStatus::failedBeforeCount;
     if (want_verbose)
         std::printf("Opening sensor information file %s\n", path);
     kesinfo::FileIdentity identity{};
-    bool identified = kesinfo::identifyFile(fd, &identity);
+    bool identified = kesinfo::identifyStatus(opened, &identity);
     if (identified) {
         if (const KeptLoad* kept = findKeptLoad(path, identity)) {
             close(fd);

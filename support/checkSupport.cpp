@@ -69,7 +69,7 @@ FileStatus readDataFile(const std::string& root, const std::string& relative, st
     // and the file is refused. A regular file reads alike with O_NONBLOCK set
     // or not, so the flag stays.
     const char* reason = nullptr;
-    int fd = openRegularFileNonBlocking(path.c_str(), &reason);
+    int fd = openRegularFile(path.c_str(), &reason);
     if (fd < 0)
         return reason != nullptr ? FileStatus::notRegular : FileStatus::unreadable;
     // Read straight into the text, which grows should the file have grown.

@@ -79,11 +79,10 @@ pugi::xml_parse_result loadFrom(pugi::xml_document& document, int fd) {
     return result;
 }
 
-// openRegularFileNonBlocking, also saying whether the memory source gave the
-// descriptor.
-int openRegular(const char* path, const char** reason, bool* fromMemory) {
+} // namespace
+
+int openRegularFile(const char* path, const char** reason, struct stat* opened) {
     int fd = memorySource != nullptr ? memorySource(path) : -1;
-    *fromMemory = fd >= 0;
     if (fd < 0) {
         do
             fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -102,27 +101,8 @@ int openRegular(const char* path, const char** reason, bool* fromMemory) {
         ::close(fd);
         return -1;
     }
-    return fd;
-}
-
-} // namespace
-
-int openRegularFileNonBlocking(const char* path, const char** reason) {
-    bool fromMemory;
-    return openRegular(path, reason, &fromMemory);
-}
-
-int openRegularFile(const char* path, const char** reason) {
-    // A memory source's descriptor is not opened with O_NONBLOCK.
-    bool fromMemory;
-    int fd = openRegular(path, reason, &fromMemory);
-    if (fd < 0)
-        return fd;
-    // Reads of a regular file never block; the flag goes so that the
-    // descriptor behaves as one opened for reading plainly.
-    int flags = fromMemory ? 0 : ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) != 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (opened != nullptr)
+        *opened = status;
     return fd;
 }
 

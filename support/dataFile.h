@@ -7,17 +7,19 @@
 
 #include <cstdio>
 #include <pugixml.hpp>
+#include <sys/stat.h>
 
 namespace kesinfo {
 
 // A descriptor open for reading on the regular file `path` (symbolic links
 // followed), or -1. Then *reason says why when `path` names something that
 // is not a regular file ("is a directory", "is not a regular file"), and is
-// left as it was when nothing can be opened there at all.
-int openRegularFile(const char* path, const char** reason);
-// The same, with O_NONBLOCK left set on the descriptor: a regular file reads
-// alike with it, and its removal costs two more system calls.
-int openRegularFileNonBlocking(const char* path, const char** reason);
+// left as it was when nothing can be opened there at all. The descriptor
+// keeps the O_NONBLOCK of its open (which keeps a FIFO from blocking it): a
+// regular file reads alike with it, and its removal would cost two more
+// system calls on every call that opens a file. `status`, when given,
+// receives the descriptor's fstat.
+int openRegularFile(const char* path, const char** reason, struct stat* status = nullptr);
 
 // The same as a stream, or null.
 std::FILE* openDataFile(const char* path);

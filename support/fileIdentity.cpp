@@ -19,9 +19,8 @@ bool olderThan(const timespec& time, const timespec& moment) {
 
 } // namespace
 
-bool identifyFile(int fd, FileIdentity* identity) {
-    struct stat status;
-    if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+bool identifyStatus(const struct stat& status, FileIdentity* identity) {
+    if (!S_ISREG(status.st_mode))
         return false;
     identity->device = status.st_dev;
     identity->inode = status.st_ino;

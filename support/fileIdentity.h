@@ -17,10 +17,10 @@ struct FileIdentity {
     timespec readAt; // taken before the file was read
 };
 
-// The identity of the open file `fd`, with the present moment as the moment
-// it is read; false for a file that is not a regular file or cannot be
-// examined, which is never kept.
-bool identifyFile(int fd, FileIdentity* identity);
+// The identity of an open file from its fstat, with the present moment as
+// the moment it is read; false for a file that is not a regular file, which
+// is never kept.
+bool identifyStatus(const struct stat& status, FileIdentity* identity);
 
 // Whether `now` (from identifyFile) shows the file that `kept` was read from,
 // unchanged since: same device, inode, size, modification and status-change
