@@ -22,7 +22,7 @@ struct FileIdentity {
 // is never kept.
 bool identifyStatus(const struct stat& status, FileIdentity* identity);
 
-// Whether `now` (from identifyFile) shows the file that `kept` was read from,
+// Whether `now` (from identifyStatus) shows the file that `kept` was read from,
 // unchanged since: same device, inode, size, modification and status-change
 // times, both times older than the moment it was read. A rewrite within the
 // file system's timestamp granularity keeps the times, so the times must be

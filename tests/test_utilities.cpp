@@ -47,17 +47,23 @@ TEST(IsValidInt, AcceptsDecimalIntegersThatFitAnInt) {
     EXPECT_EQ(isValidInt(nullptr), 0);
 }
 
+// A text of 0 to `longest` characters drawn from `alphabet`.
+template <std::size_t N>
+std::string randomText(std::mt19937& random, const char (&alphabet)[N], int longest) {
+    std::string text;
+    int length = std::uniform_int_distribution<int>(0, longest)(random);
+    for (int c = 0; c < length; ++c)
+        text += alphabet[std::uniform_int_distribution<std::size_t>(0, N - 2)(random)];
+    return text;
+}
+
 // The catalogue's integer reader against atoi on random texts built from the
 // characters that matter: digits, signs, white space, letters, long runs.
 TEST(IntegerOf, GivesWhatAtoiGives) {
     std::mt19937 random(1234);
     const char alphabet[] = "0123456789-+ \tx.0099";
     for (int i = 0; i < 20000; ++i) {
-        std::string text;
-        int length = std::uniform_int_distribution<int>(0, 13)(random);
-        for (int c = 0; c < length; ++c)
-            text += alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet -
-                                                                               2)(random)];
+        std::string text = randomText(random, alphabet, 13);
         // Only texts whose value fits an int: atoi's result is undefined otherwise.
         long long wide = std::strtoll(text.c_str(), nullptr, 10);
         if (wide < INT_MIN || wide > INT_MAX)
@@ -79,11 +85,7 @@ TEST(DecimalOf, GivesWhatAtofGives) {
         return std::memcmp(&fast, &plain, sizeof fast) == 0;
     };
     for (int i = 0; i < 20000; ++i) {
-        std::string text;
-        int length = std::uniform_int_distribution<int>(0, 18)(random);
-        for (int c = 0; c < length; ++c)
-            text += alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet -
-                                                                               2)(random)];
+        std::string text = randomText(random, alphabet, 18);
         ASSERT_TRUE(same(text.c_str())) << '"' << text << '"';
     }
     for (const char* text : {"", "-", "0", "-0", "10", "-10", "999999999999999", "-999999999999999",

@@ -51,10 +51,8 @@ bool Context::libraryFault() {
     const char* message = kesinfoLastFault();
     if (message == nullptr)
         return false;
-    if (!faultReported_) {
-        err << "kesinfo: " << message << '\n';
-        faultReported_ = true;
-    }
+    err << "kesinfo: " << message << '\n';
+    faultReported_ = true;
     return true;
 }
 
@@ -192,6 +190,14 @@ bool checkDataRoot(const std::string& option, std::ostream& err) {
     return false;
 }
 
+// The usage error for a word that names no subcommand, with the nearest names.
+int unknownSubcommand(std::ostream& err, const std::string& word,
+                      const std::vector<std::string>& names) {
+    return usageError(
+        err, "no subcommand " + inQuotes(word) + didYouMean(nearestWords(word, names, 3), true),
+        nullptr);
+}
+
 int answerHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
     // App::help() would describe the help subcommand itself, which was parsed.
     if (topic.empty() || topic == "help") {
@@ -204,10 +210,7 @@ int answerHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::
             return kAnswered;
         }
     }
-    return usageError(err,
-                      "no subcommand " + inQuotes(topic) +
-                          didYouMean(nearestWords(topic, subcommandNames(app), 3), true),
-                      nullptr);
+    return unknownSubcommand(err, topic, subcommandNames(app));
 }
 
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -249,10 +252,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             wantsHelp =
                 wantsHelp || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
         if (!wantsHelp)
-            return usageError(err,
-                              "no subcommand " + inQuotes(first) +
-                                  didYouMean(nearestWords(first, names, 3), true),
-                              nullptr);
+            return unknownSubcommand(err, first, names);
     }
 
     const Commands::Command* given = nullptr;
