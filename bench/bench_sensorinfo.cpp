@@ -21,9 +21,11 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "../sensor/bandConstants.h"
-#include "../sensor/sensorInfoLine.h"
+#include "bandConstants.h"
+#include "bands.h"
 #include "bench_support.h"
+#include "characteristicsFile.h"
+#include "characteristicsLine.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 

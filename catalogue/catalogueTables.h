@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kesinfo.h"
+#include "sensorTable.h"
 
 namespace kesinfo {
 
@@ -105,10 +106,6 @@ inline bool isFinalDesignator(const char* name) {
     return std::strcmp(name, "none") == 0 || std::strcmp(name, "band") == 0 ||
            std::strcmp(name, "int") == 0;
 }
-
-// The name that "chl_ocx" stands for with this sensor: "chl_oc4", "chl_oc3"
-// or "chl_oc2"; null where the sensor has no default chlorophyll product.
-const char* defaultChlorophyllName(int sensorId);
 
 } // namespace kesinfo
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../sensor/bandConstants.h"
+#include "bandConstants.h"
 #include "fuzz_support.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"

@@ -209,6 +209,26 @@ KESINFO_API int rdsensorinfo(int sensorId, int flags, const char* name, void* ou
  * long as the line: the key without surrounding white space, the value's
  * first word. Fault (a null argument): returns. */
 KESINFO_API void parseline(const char* line, char* key, char* value);
+/* The number of per-band constants that rdsensorinfo hands out as float
+ * arrays besides "fwave" (32). Fault: none (0 is never returned). */
+KESINFO_API int kesinfoBandConstantCount(void);
+/* The query name of per-band constant `index`, 0 to kesinfoBandConstantCount()
+ * - 1, in the characteristics file's key order ("Fobar" first, "oobwv12"
+ * last); a constant string. Null for an index outside that range. Fault:
+ * none. */
+KESINFO_API const char* kesinfoBandConstantName(int index);
+/* The path of the characteristics file that rdsensorinfo reads for the sensor
+ * with these `flags` (KESINFO_EVAL_TREE): the file in the subsensor directory
+ * when the sensor has one and it opens as a regular file, else the file in the
+ * sensor directory. Reads nothing but the environment and the file system's
+ * entries, loads nothing and leaves the loaded sensor alone. The path lies in
+ * a buffer of the calling thread, valid until this thread's next call of this
+ * function. Null when there is none: no KESDATAROOT, a sensor id outside the
+ * registry, no candidate that is a regular file that opens (the reason names
+ * every candidate tried), a path longer than 1023 characters; the reason is
+ * then kept for kesinfoLastFault(). Fault: null with the kept reason, in both
+ * modes; it never prints and never ends the process. */
+KESINFO_API const char* kesinfoCharacteristicsFile(int sensorId, int flags);
 
 /* ---- Metadata ------------------------------------------------------------ */
 

@@ -1,6 +1,7 @@
 // The sensor characteristics: loading a sensor's kelvo_sensor_info.dat into
-// process-wide band arrays, answering queries for them by name, and splitting
-// the file's "key = value" lines.
+// process-wide band arrays, answering queries for them by name, and naming the
+// file that a query reads. The file's format (its keys, lines, bands and
+// place) is the rules'; the exported functions are in api/characteristics.cpp.
 //
 // The file is read in one stream: a first pass up to the "Nbands" line, then a
 // second pass over the rest that stores each per-band value. Each line of the
@@ -17,6 +18,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,25 +32,20 @@
 #include <vector>
 
 #include "bandConstants.h"
+#include "bands.h"
 #include "boundary.h"
+#include "characteristicsFile.h"
+#include "characteristicsLine.h"
 #include "dataFile.h"
 #include "fileIdentity.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
-#include "sensorInfoLine.h"
 
 namespace {
 
 constexpr int kNoSensor = -999;
 constexpr int kLineSize = kesinfo::kLineBufferSize;
-constexpr std::size_t kPathSize = 1024;
-constexpr const char* kFileName = kesinfo::kCharacteristicsFileName;
-
-// A band count whose arrays would take more than this in all is refused as an
-// allocation failure before anything is allocated: the kernel grants huge
-// blocks lazily, so a corrupt count could otherwise exhaust the machine's
-// memory while the arrays are filled.
-constexpr std::size_t kMaxArrayBytes = std::size_t{256} << 20;
+constexpr std::size_t kPathSize = kesinfo::kCharacteristicsPathSize;
 
 // The 35 band arrays of one load, in their order of declaration: the band
 // index, the wavelengths, then the per-band constants.
@@ -63,7 +60,8 @@ struct BandArrays {
 constexpr int kIntArrays = 2;    // bindx, iwave
 constexpr int kFloatArrays = 33; // fwave and the per-band constants
 constexpr std::size_t kBytesPerBand = kIntArrays * sizeof(int) + kFloatArrays * sizeof(float);
-constexpr std::size_t kMaxBands = kMaxArrayBytes / kBytesPerBand;
+static_assert(kBytesPerBand == kesinfo::kBytesPerBand, "the arrays are the ones the rules count");
+constexpr std::size_t kMaxBands = static_cast<std::size_t>(kesinfo::maxBandCount());
 
 // A per-band constant: the name in its file key "name(n)", its query name,
 // its array and the value every element starts with.
@@ -121,24 +119,6 @@ struct LoadedSensor {
 // one that fails after it (a count below 1, an allocation failure) also
 // forgets the recorded sensor, so that the next query loads afresh.
 enum class LoadStatus { loaded, failedBeforeCount, failedAfterCount };
-
-// Splits `line` at `equals`, its first "=".
-kesinfo::LineParts splitAt(const char* line, const char* equals) {
-    const char* keyBegin = line;
-    while (kesinfo::isCSpace(*keyBegin))
-        ++keyBegin;
-    const char* keyEnd = equals;
-    while (keyEnd > keyBegin && kesinfo::isCSpace(keyEnd[-1]))
-        --keyEnd;
-    const char* valueBegin = equals + 1;
-    while (kesinfo::isCSpace(*valueBegin))
-        ++valueBegin;
-    const char* valueEnd = valueBegin;
-    while (*valueEnd != '\0' && !kesinfo::isCSpace(*valueEnd))
-        ++valueEnd;
-    return {std::string_view(keyBegin, static_cast<std::size_t>(keyEnd - keyBegin)),
-            std::string_view(valueBegin, static_cast<std::size_t>(valueEnd - valueBegin))};
-}
 
 // A value word as the C library's atof converts it. std::from_chars rounds as
 // correctly as strtod and is much faster; its result is taken only when the
@@ -228,11 +208,9 @@ void setWavelength(WavelengthIndex* index, int bands, int* iwave, int band, int 
 }
 
 // The band that a per-band key with number n denotes among the first `limit`
-// bands: the lowest band k with k + 1 == n or iwave[k] == n; -1 for none.
+// bands, by the rule of bands.h; -1 for none.
 int bandForKey(const WavelengthIndex& index, int bands, int limit, int n) {
-    int band = n >= 1 && n <= limit ? n - 1 : limit;
-    band = std::min(band, lowestBandAt(index, bands, n));
-    return band < limit ? band : -1;
+    return kesinfo::bandForKey(n, limit, lowestBandAt(index, bands, n));
 }
 
 // The second pass: every piece after the "Nbands" line. `bands` is the size
@@ -312,20 +290,6 @@ void reportAllocationFailure(int bands) {
                     bands);
 }
 
-// Splits the `total` bands at the end of a load: infrared from the first band
-// above 3000 nm on, visible the leading run at or below 720 nm.
-void splitBands(int total, const int* iwave, LoadedSensor* sensor) {
-    int infraredFrom = 0;
-    while (infraredFrom < total && iwave[infraredFrom] <= kesinfo::kInfraredAbove)
-        ++infraredFrom;
-    int visible = 0;
-    while (visible < infraredFrom && iwave[visible] <= kesinfo::kVisibleUpTo)
-        ++visible;
-    sensor->nbands = infraredFrom;
-    sensor->nbandsir = total - infraredFrom;
-    sensor->nbandsvis = visible;
-}
-
 // Both passes over an open file.
 LoadStatus readCharacteristics(FILE* file, const char* path, LoadedSensor* sensor) {
     char piece[kLineSize];
@@ -358,22 +322,18 @@ LoadStatus readCharacteristics(FILE* file, const char* path, LoadedSensor* senso
     }
     // A later count below 1 leaves no bands at all, and one above the first
     // count is capped at the bands the arrays hold.
-    splitBands(std::clamp(count, 0, bands), arrays.iwave, sensor);
+    kesinfo::BandSplit split = kesinfo::splitBands(arrays.iwave, std::clamp(count, 0, bands));
+    sensor->nbands = split.beforeInfrared;
+    sensor->nbandsir = split.infrared;
+    sensor->nbandsvis = split.visible;
     sensor->arrays = arrays;
     sensor->block = block;
     return LoadStatus::loaded;
 }
 
-bool composePath(char* path, const char* format, const char* first, const char* second,
-                 const char* third) {
-    if (kesinfo::formatTo(path, kPathSize, format, first, second, third))
-        return true;
-    // The data root is the only part of unbounded length.
-    kesinfo::report(kesinfo::Stream::out,
-                    "-E- %s: KESDATAROOT is too long for a path of at most %zu characters.\n",
-                    __FILE__, kPathSize - 1);
-    return false;
-}
+// The message for a data root too long for the path buffers.
+constexpr const char* kRootTooLong =
+    "-E- %s: KESDATAROOT is too long for a path of at most %zu characters.\n";
 
 // The message for a characteristics file that does not open.
 void reportUnopened(const char* path, int line) {
@@ -381,33 +341,51 @@ void reportUnopened(const char* path, int line) {
                     __FILE__, line, path);
 }
 
-// A descriptor for the regular file `path`, or -1; `status` receives its fstat.
-int openRegular(const char* path, struct stat* status) {
-    const char* reason = nullptr;
-    return kesinfo::openRegularFile(path, &reason, status);
+// What the search for a sensor's file found.
+enum class Search { opened, noRoot, tooLong, none };
+
+// The candidates that a search composed, in the order tried, and the file
+// that it opened (the last candidate composed).
+struct Candidates {
+    int tried = 0;
+    char paths[2][kPathSize];
+    int fd = -1;
+    struct stat status;
+
+    const char* last() const { return paths[tried - 1]; }
+};
+
+// Opens the first candidate of the rules' list (characteristicsFile.h) that
+// is a regular file that opens; anything else counts as a file that does
+// not open. A candidate too long for the buffer ends the search: the data
+// root is the only part of unbounded length, and the later candidate is no
+// longer. Prints nothing; `sensorId` must be in the registry.
+Search searchCharacteristics(int sensorId, int flags, Candidates* found) {
+    const char* root = std::getenv("KESDATAROOT");
+    if (root == nullptr)
+        return Search::noRoot;
+    int count = kesinfo::characteristicsCandidateCount(sensorId);
+    for (int which = 0; which < count; ++which) {
+        char* path = found->paths[found->tried++];
+        if (!kesinfo::characteristicsCandidate(root, sensorId, flags, which, path, kPathSize))
+            return Search::tooLong;
+        const char* reason = nullptr;
+        found->fd = kesinfo::openRegularFile(path, &reason, &found->status);
+        if (found->fd >= 0)
+            return Search::opened;
+    }
+    return Search::none;
 }
 
-// Opens the file in the subsensor directory, else in the sensor directory;
-// -1 when neither opens or a path does not fit, after the message. Anything
-// but a regular file counts as a file that does not open. `path`
-// holds the last path tried, `status` the fstat of the file opened.
-int openCharacteristics(int sensorId, const char* sensorDirectory, char* path,
-                        struct stat* status) {
-    const char* subsensor = kesinfo::subsensorDirOf(kesinfo::subsensorIdOf(sensorId));
-    if (subsensor != nullptr) {
-        if (!composePath(path, "%s%s/%s", sensorDirectory, subsensor, kFileName))
-            return -1;
-        int fd = openRegular(path, status);
-        if (fd >= 0)
-            return fd;
-    }
-    if (!composePath(path, "%s%s%s", sensorDirectory, kFileName, ""))
-        return -1;
-    int fd = openRegular(path, status);
-    if (fd >= 0)
-        return fd;
-    reportUnopened(path, __LINE__);
-    return -1;
+// Keeps `format`'s text as the call's reason for kesinfoLastFault() without
+// printing it, in either mode: for a question whose answer is "none".
+__attribute__((format(printf, 1, 2))) void keepReason(const char* format, ...) {
+    char text[2 * kPathSize + 256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    kesinfo::keepFault(kesinfo::Stream::out, text);
 }
 
 // A load that answers again while its file is unchanged: the path it was
@@ -462,22 +440,24 @@ LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, bool* reuse
     *reused = false;
     if (want_verbose)
         std::printf("\nLoading characteristics for %s\n", kesinfo::sensorNameOf(sensorId));
-    const char* root = std::getenv("KESDATAROOT");
-    if (root == nullptr) {
+    Candidates found;
+    switch (searchCharacteristics(sensorId, flags, &found)) {
+    case Search::opened:
+        break;
+    case Search::noRoot:
         kesinfo::report(kesinfo::Stream::out, "-E- %s: KESDATAROOT env variable undefined.\n",
                         __FILE__);
         return LoadStatus::failedBeforeCount;
+    case Search::tooLong:
+        kesinfo::report(kesinfo::Stream::out, kRootTooLong, __FILE__, kPathSize - 1);
+        return LoadStatus::failedBeforeCount;
+    case Search::none:
+        reportUnopened(found.last(), __LINE__);
+        return LoadStatus::failedBeforeCount;
     }
-    char sensorDirectory[kPathSize];
-    if (!composePath(sensorDirectory, "%s/%s%s/", root,
-                     (flags & KESINFO_EVAL_TREE) != 0 ? kesinfo::kEvalTreeDirectory : "",
-                     kesinfo::sensorDirOf(sensorId)))
-        return LoadStatus::failedBeforeCount;
-    char path[kPathSize];
-    struct stat opened;
-    int fd = openCharacteristics(sensorId, sensorDirectory, path, &opened);
-    if (fd < 0)
-        return LoadStatus::failedBeforeCount;
+    const char* path = found.last();
+    int fd = found.fd;
+    const struct stat& opened = found.status;
     if (want_verbose)
         std::printf("Opening sensor information file %s\n", path);
     kesinfo::FileIdentity identity{};
@@ -583,63 +563,6 @@ int countFor(const SensorInfoState& state, const char* name) {
 
 namespace kesinfo {
 
-// A plain conversion would be undefined beyond the int range and for NaN.
-int roundedWavelength(float wavelength) {
-    float rounded = std::roundf(wavelength);
-    if (std::isnan(rounded))
-        return 0;
-    if (rounded >= 2147483648.0f)
-        return 2147483647;
-    if (rounded < -2147483648.0f)
-        return -2147483647 - 1;
-    return static_cast<int>(rounded);
-}
-
-int maxBandCount() {
-    return static_cast<int>(kMaxBands);
-}
-
-LineParts splitLine(const char* line) {
-    const char* equals = std::strchr(line, '=');
-    return equals != nullptr ? splitAt(line, equals) : LineParts{};
-}
-
-bool splitPiece(const char* piece, LineParts* parts) {
-    if (piece[0] == '#' || piece[0] == '\n')
-        return false;
-    const char* equals = std::strchr(piece, '=');
-    if (equals == nullptr)
-        return false;
-    *parts = splitAt(piece, equals);
-    return true;
-}
-
-bool splitBandKey(std::string_view key, std::string_view* name, int* number) {
-    std::size_t open = key.find('(');
-    if (open == std::string_view::npos || key.size() < open + 3 || key.back() != ')')
-        return false;
-    std::string_view digits = key.substr(open + 1, key.size() - open - 2);
-    bool negative = digits.front() == '-';
-    if (negative)
-        digits.remove_prefix(1);
-    // "%d" writes no leading zero, and no sign before zero.
-    if (digits.empty() || (digits.front() == '0' && (digits.size() > 1 || negative)))
-        return false;
-    long long value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-        if (value > 2147483648LL)
-            return false;
-    }
-    if (!negative && value > 2147483647LL)
-        return false;
-    *name = key.substr(0, open);
-    *number = static_cast<int>(negative ? -value : value);
-    return true;
-}
-
 void resetSensorInfoState() {
     sensorInfoState().sensorID_s = kNoSensor;
     keptLoads().clear();
@@ -694,32 +617,55 @@ int sensorInfoQuery(int sensorId, int flags, const char* name, void* out) {
     return countFor(state, name);
 }
 
+int sensorInfoQueryChecked(int sensorId, int flags, const char* name, void* out) {
+    // Without `out` a null name asks for Nbands; with it, it names nothing.
+    if (out != nullptr && refusedNull(name, "rdsensorinfo", "name"))
+        return -1;
+    return sensorInfoQuery(sensorId, flags, name, out);
+}
+
+void splitLineInto(const char* line, char* key, char* value) {
+    if (refusedNull(line, "parseline", "line") || refusedNull(key, "parseline", "key") ||
+        refusedNull(value, "parseline", "value"))
+        return;
+    LineParts parts = splitLine(line);
+    // A line without "=" gives empty views with no data at all: nothing to copy.
+    if (!parts.key.empty())
+        std::memcpy(key, parts.key.data(), parts.key.size());
+    if (!parts.value.empty())
+        std::memcpy(value, parts.value.data(), parts.value.size());
+}
+
+const char* characteristicsFileOf(int sensorId, int flags) {
+    if (sensorNameOf(sensorId) == nullptr) {
+        keepReason("-E- %s: %d is not a valid sensor id.\n", __FILE__, sensorId);
+        return nullptr;
+    }
+    Candidates found;
+    switch (searchCharacteristics(sensorId, flags, &found)) {
+    case Search::opened:
+        break;
+    case Search::noRoot:
+        keepReason("-E- %s: KESDATAROOT env variable undefined.\n", __FILE__);
+        return nullptr;
+    case Search::tooLong:
+        keepReason(kRootTooLong, __FILE__, kPathSize - 1);
+        return nullptr;
+    case Search::none:
+        if (found.tried == 2)
+            keepReason("-E- %s: no characteristics file for %s: neither %s nor %s is a regular "
+                       "file that opens\n",
+                       __FILE__, sensorNameOf(sensorId), found.paths[0], found.paths[1]);
+        else
+            keepReason("-E- %s: no characteristics file for %s: %s is not a regular file that "
+                       "opens\n",
+                       __FILE__, sensorNameOf(sensorId), found.paths[0]);
+        return nullptr;
+    }
+    close(found.fd);
+    thread_local char answer[kPathSize];
+    std::memcpy(answer, found.last(), std::strlen(found.last()) + 1);
+    return answer;
+}
+
 } // namespace kesinfo
-
-extern "C" {
-
-int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
-    return kesinfo::atBoundary(-1, [&] {
-        // Without `out` a null name asks for Nbands; with it, it names nothing.
-        if (out != nullptr && kesinfo::refusedNull(name, "rdsensorinfo", "name"))
-            return -1;
-        return kesinfo::sensorInfoQuery(sensorId, flags, name, out);
-    });
-}
-
-void parseline(const char* line, char* key, char* value) {
-    kesinfo::atBoundary([&] {
-        if (kesinfo::refusedNull(line, "parseline", "line") ||
-            kesinfo::refusedNull(key, "parseline", "key") ||
-            kesinfo::refusedNull(value, "parseline", "value"))
-            return;
-        kesinfo::LineParts parts = kesinfo::splitLine(line);
-        // A line without "=" gives empty views with no data at all: nothing to copy.
-        if (!parts.key.empty())
-            std::memcpy(key, parts.key.data(), parts.key.size());
-        if (!parts.value.empty())
-            std::memcpy(value, parts.value.data(), parts.value.size());
-    });
-}
-
-} // extern "C"

@@ -266,22 +266,18 @@ void* allocateZeroed(std::size_t size, const char* what) {
     return block;
 }
 
-} // namespace kesinfo
-
-extern "C" {
-
-int kesinfoSetFaultMode(int newMode) {
+int setFaultMode(int newMode) {
     if (newMode != KESINFO_FAULT_EXIT && newMode != KESINFO_FAULT_RETURN)
         return -1;
-    return kesinfo::mode.exchange(newMode);
+    return mode.exchange(newMode);
 }
 
-const char* kesinfoLastFault(void) {
-    return kesinfo::kept.message();
+const char* lastFault() {
+    return kept.message();
 }
 
-void kesinfoClearFault(void) {
-    kesinfo::kept.clear();
+void clearFault() {
+    kept.clear();
 }
 
-} // extern "C"
+} // namespace kesinfo

@@ -104,10 +104,29 @@ void copyRecord(productInfo_str* dest, const productInfo_str* src);
 void copyRecordDiffering(productInfo_str* dest, const productInfo_str* src, unsigned differing);
 void freeRecord(productInfo_str* info);
 int sensorInfoQuery(int sensorId, int flags, const char* name, void* out);
+// rdsensorinfo's body: sensorInfoQuery, with a null name refused when `out`
+// is given.
+int sensorInfoQueryChecked(int sensorId, int flags, const char* name, void* out);
 const char* sensorNameOf(int sensorId);
 const char* sensorDirOf(int sensorId);
 int subsensorIdOf(int sensorId);
 const char* subsensorDirOf(int subsensorId);
+const char* instrumentNameOf(int sensorId);
+const char* platformNameOf(int sensorId);
+int sensorIdOfName(const char* name);
+int sensorIdOfInstrumentPlatform(const char* instrument, const char* platform);
+// The characteristics file that sensorInfoQuery would read for the sensor,
+// in a buffer of the calling thread; null, with the reason kept and nothing
+// printed, when there is none.
+const char* characteristicsFileOf(int sensorId, int flags);
+// parseline's copy of the key and value of `line` into cleared buffers.
+void splitLineInto(const char* line, char* key, char* value);
+
+// The bodies of the exported utilities and fault-mode functions.
+void* allocateCleared(std::size_t size, const char* what);
+int setFaultMode(int newMode);
+const char* lastFault();
+void clearFault();
 
 // For tests: the sensor whose characteristics answer queries (-999 for none).
 int recordedSensor();

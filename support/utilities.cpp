@@ -1,5 +1,6 @@
 // The general utilities the library relies on: trimming, integer validation,
-// zero-filled allocation and the verbosity flag.
+// zero-filled allocation and the number conversions of data files. The
+// exported names and the verbosity flag are in api/utilities.cpp.
 //
 // White space, for both trimmers, is what isspace() classifies as such in the
 // C locale: blank, tab, line feed, vertical tab, form feed, carriage return.
@@ -18,8 +19,6 @@
 #include "boundary.h"
 #include "kesinfo_internal.h"
 #include "kesinfo_utilities.h"
-
-int want_verbose = 0;
 
 namespace {
 // The bounds [begin, end) of `str` without its leading and trailing white space.
@@ -95,6 +94,15 @@ char* trimmedCopy(const char* str) {
     return copy;
 }
 
+void* allocateCleared(std::size_t size, const char* what) {
+    std::size_t bytes = size == 0 ? 1 : size;
+    void* block = mayAllocate(bytes) ? std::calloc(1, bytes) : nullptr;
+    if (block == nullptr)
+        fault("-E- could not allocate %zu bytes for %s\n", size,
+              what != nullptr ? what : "(unnamed)");
+    return block;
+}
+
 bool validInt(const char* str) {
     if (str == nullptr)
         return false;
@@ -119,45 +127,3 @@ bool validInt(const char* str) {
 }
 
 } // namespace kesinfo
-
-extern "C" {
-
-// Called by the library through its exported name, so that a caller's
-// replacement is used; from inside a call, a refused allocation travels on to
-// the outermost boundary, so the library never sees null from it.
-void* allocateMemory(size_t size, const char* what) {
-    return kesinfo::atBoundary<void*>(nullptr, [&]() -> void* {
-        std::size_t bytes = size == 0 ? 1 : size;
-        void* block = kesinfo::mayAllocate(bytes) ? std::calloc(1, bytes) : nullptr;
-        if (block == nullptr)
-            kesinfo::fault("-E- could not allocate %zu bytes for %s\n", size,
-                           what != nullptr ? what : "(unnamed)");
-        return block;
-    });
-}
-
-char* trimBlanks(char* str) {
-    return kesinfo::atBoundary<char*>(nullptr, [&]() -> char* {
-        if (kesinfo::refusedNull(str, "trimBlanks", "str"))
-            return nullptr;
-        return kesinfo::trimInPlace(str);
-    });
-}
-
-char* trimBlanksDup(const char* str) {
-    return kesinfo::atBoundary<char*>(nullptr, [&]() -> char* {
-        if (kesinfo::refusedNull(str, "trimBlanksDup", "str"))
-            return nullptr;
-        return kesinfo::trimmedCopy(str);
-    });
-}
-
-int isValidInt(const char* str) {
-    return kesinfo::atBoundary(0, [&] {
-        if (kesinfo::refusedNull(str, "isValidInt", "str"))
-            return 0;
-        return kesinfo::validInt(str) ? 1 : 0;
-    });
-}
-
-} // extern "C"

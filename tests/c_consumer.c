@@ -9,7 +9,7 @@
 
 /* The shared library's consumers see its public headers only. */
 #if defined(__has_include)
-#if __has_include("kesinfo_internal.h") || __has_include("sensorInfoLine.h") ||                    \
+#if __has_include("kesinfo_internal.h") || __has_include("characteristicsLine.h") ||               \
                                                          __has_include("productFields.def")
 #error "an internal header of the library is on its consumers' include path"
 #endif

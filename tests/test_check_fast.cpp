@@ -15,10 +15,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../sensor/lambdaBands.h"
-#include "../sensor/sensorInfoLine.h"
+#include "bands.h"
+#include "characteristicsFile.h"
+#include "characteristicsLine.h"
 #include "checkSupport.h"
 #include "kesinfo_internal.h"
+#include "lambdaBands.h"
 #include "test_support.h"
 
 namespace {

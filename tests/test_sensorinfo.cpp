@@ -18,8 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../sensor/bandConstants.h"
-#include "../sensor/sensorInfoLine.h"
+#include "bandConstants.h"
+#include "bands.h"
+#include "characteristicsFile.h"
+#include "characteristicsLine.h"
 #include "child_process.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"

@@ -1,13 +1,10 @@
 // The sensors subject: the registry listing and one sensor's identity and
 // bands, from the registry's conversions and the characteristics query.
-#include <cstdlib>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../sensor/bandConstants.h"
 #include "kesinfo.h"
 #include "subjects.h"
 #include "suggest.h"
@@ -33,23 +30,20 @@ struct SensorChoice {
     }
 };
 
-// The characteristics file that a query for the sensor reads, by the
-// library's rule: the subsensor directory's file, else the sensor
-// directory's. Empty when the data root holds neither (or is unknown).
+// The characteristics file that a query for the sensor reads, as the library
+// finds it; empty when the data root holds none (or is unknown). The library
+// keeps its reason, which the listing has no use for.
 std::string characteristicsFile(int id, bool eval) {
-    const char* root = std::getenv("KESDATAROOT");
-    if (root == nullptr || *root == '\0')
-        return {};
-    std::string directory =
-        std::string(root) + (eval ? "/eval/" : "/") + sensorId2SensorDir(id) + "/";
-    std::error_code error;
-    if (const char* sub = subsensorId2SubsensorDir(sensorId2SubsensorId(id))) {
-        std::string path = directory + sub + "/kelvo_sensor_info.dat";
-        if (std::filesystem::is_regular_file(path, error))
-            return path;
-    }
-    std::string path = directory + "kelvo_sensor_info.dat";
-    return std::filesystem::is_regular_file(path, error) ? path : std::string();
+    const char* path = kesinfoCharacteristicsFile(id, eval ? KESINFO_EVAL_TREE : 0);
+    return path != nullptr ? std::string(path) : std::string();
+}
+
+// The per-band constants' query names, in the characteristics file's order.
+std::vector<std::string> bandConstantNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < kesinfoBandConstantCount(); ++i)
+        names.emplace_back(kesinfoBandConstantName(i));
+    return names;
 }
 
 std::vector<std::string> identityRow(int id) {
@@ -110,7 +104,8 @@ struct Bands {
     int visible = 0;
     const float* wavelength = nullptr;
     const int* roundedWavelength = nullptr;
-    std::vector<const float*> constants; // parallel to kesinfo::kBandConstants, with --all
+    std::vector<std::string> constantNames; // with --all
+    std::vector<const float*> constants;    // parallel to constantNames
 
     int total() const { return beforeInfrared + infrared; }
 };
@@ -139,9 +134,10 @@ bool readBands(Context& c, int id, int flags, bool all, Bands* bands) {
     if (all) {
         // "Bindx" is left out: it is the band index, which the band column
         // already shows.
-        for (const kesinfo::BandConstant& constant : kesinfo::kBandConstants) {
+        bands->constantNames = bandConstantNames();
+        for (const std::string& name : bands->constantNames) {
             float* values = nullptr;
-            if (!query(c, id, flags, constant.queryName, &values, &count))
+            if (!query(c, id, flags, name.c_str(), &values, &count))
                 return false;
             bands->constants.push_back(values);
         }
@@ -162,8 +158,8 @@ void printSensorText(int id, const Bands& bands, bool all, const std::string& fi
     // for a band at 412.5 nm).
     std::vector<std::string> header = {"band", "wavelength", "rounded"};
     if (all)
-        for (const kesinfo::BandConstant& constant : kesinfo::kBandConstants)
-            header.push_back(constant.queryName);
+        for (const std::string& name : bands.constantNames)
+            header.push_back(name);
     Table table(header, std::string(header.size(), 'r'));
     for (int i = 0; i < bands.total(); ++i) {
         std::vector<std::string> row = {std::to_string(i + 1), floatText(bands.wavelength[i]),
@@ -192,7 +188,7 @@ Json sensorJson(int id, const Bands& bands, bool all, const std::string& file) {
         if (all) {
             // The constants under the characteristics query's own names.
             for (std::size_t c = 0; c < bands.constants.size(); ++c)
-                row[kesinfo::kBandConstants[c].queryName] = floatJson(bands.constants[c][i]);
+                row[bands.constantNames[c]] = floatJson(bands.constants[c][i]);
         }
         rows.push_back(std::move(row));
     }

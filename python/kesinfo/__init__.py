@@ -69,13 +69,11 @@ __version__: str = decode(lib.kesinfoVersion()) or "unknown"
 library_path: str = _native.library_path
 
 # The per-band constants of a sensor's characteristics, by the query names of
-# the characteristics query, in the order of the characteristics file's keys.
-BAND_CONSTANTS: tuple[str, ...] = (
-    "Fobar", "Tau_r", "k_oz", "t_co2", "k_no2", "a_h2o", "b_h2o", "c_h2o",
-    "d_h2o", "e_h2o", "f_h2o", "g_h2o", "awhite", "aw", "bbw", "wed",
-    "waph", "ooblw01", "ooblw02", "ooblw03", "oobwv01", "oobwv02", "oobwv03", "oobwv04",
-    "oobwv05", "oobwv06", "oobwv07", "oobwv08", "oobwv09", "oobwv10", "oobwv11", "oobwv12",
-)  # fmt: skip
+# the characteristics query, in the order of the characteristics file's keys,
+# as the library lists them.
+BAND_CONSTANTS: tuple[str, ...] = tuple(
+    decode(lib.kesinfoBandConstantName(i)) or "" for i in range(lib.kesinfoBandConstantCount())
+)
 
 # Arrays that are not per-band constants: query name, element type.
 _INDEX_ARRAYS = {"Bindx": ctypes.c_int, "iwave": ctypes.c_int, "fwave": ctypes.c_float}

@@ -170,6 +170,9 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "rdsensorinfo": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_void_p]),
     "getDOI": (ctypes.c_char_p, [ctypes.c_char_p] * 5),
     "getGCMDKeywords": (ctypes.c_char_p, [ctypes.c_char_p]),
+    "kesinfoBandConstantCount": (ctypes.c_int, []),
+    "kesinfoBandConstantName": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoCharacteristicsFile": (ctypes.c_char_p, [ctypes.c_int, ctypes.c_int]),
 }
 
 

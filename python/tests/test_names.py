@@ -60,7 +60,7 @@ def test_record_layout_matches_the_field_table():
 
 
 def test_band_constants_match_the_characteristics_table():
-    table = (SOURCE_DIR / "sensor" / "bandConstants.def").read_text()
+    table = (SOURCE_DIR / "rules" / "bandConstants.def").read_text()
     # KESINFO_BAND_CONSTANT(array, keyStem, queryName, initial), one a line
     entries = re.findall(r'^KESINFO_BAND_CONSTANT\(\w+, "[^"]*", "([^"]*)", ', table, re.M)
     assert tuple(entries) == kesinfo.BAND_CONSTANTS

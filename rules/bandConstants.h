@@ -1,7 +1,7 @@
 // The keys and query names of a sensor characteristics file as a table for
-// C++ code: the loader, the tool, tests, benchmarks, fuzzers and checkers of a
-// data root. Holds no state and needs nothing from the library, so any target
-// may include it.
+// C++ code: the loader, the check of a data root, tests, benchmarks and
+// fuzzers; the tool and the Python package ask kesinfoBandConstantName(). Holds
+// no state and needs nothing from the library, so any target may include it.
 #ifndef KESINFO_BAND_CONSTANTS_H
 #define KESINFO_BAND_CONSTANTS_H
 
@@ -29,6 +29,14 @@ inline constexpr BandConstant kBandConstants[] = {
 #include "bandConstants.def"
 };
 inline constexpr std::size_t kBandConstantCount = sizeof kBandConstants / sizeof kBandConstants[0];
+
+// The query name of per-band constant `index`, in the file's key order; null
+// outside 0..kBandConstantCount-1.
+inline const char* bandConstantName(int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < kBandConstantCount
+               ? kBandConstants[index].queryName
+               : nullptr;
+}
 
 } // namespace kesinfo
 

@@ -2,7 +2,7 @@
 // for the file's check. Only the bands named are kept: a file may count
 // millions of bands and name a few, so every question costs the bands named,
 // never the band count. A band that no Lambda line has named lies at 0 nm.
-// Private to the sensor characteristics unit; shared with its tests.
+// Private to the check of the characteristics; shared with its tests.
 #ifndef KESINFO_LAMBDA_BANDS_H
 #define KESINFO_LAMBDA_BANDS_H
 
@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "bands.h"
 #include "checkSupport.h"
 
 namespace kesinfo {
@@ -57,16 +58,8 @@ class LambdaBands {
     }
 
     // The lowest band below `limit` whose number (from 1) or rounded
-    // wavelength is n, or -1.
-    int lowestFor(int n, int limit) const {
-        int byWavelength = lowestAt(n, limit);
-        int byNumber = n >= 1 && n <= limit ? n - 1 : -1;
-        if (byWavelength < 0)
-            return byNumber;
-        if (byNumber < 0)
-            return byWavelength;
-        return byWavelength < byNumber ? byWavelength : byNumber;
-    }
+    // wavelength is n, or -1: the loader's rule (bands.h).
+    int lowestFor(int n, int limit) const { return bandForKey(n, limit, lowestAt(n, limit)); }
 
     // The number of bands below `limit` that no Lambda line named; the first
     // `most` of them go to `first`.

@@ -1,11 +1,13 @@
 // The check of a whole data root: each subsystem checks its own files, then
 // the findings go to the caller sorted by file and line. Everything is
-// collected first, so the caller's function never runs inside a check.
+// collected first, so the caller's function never runs inside a check. The
+// exported functions are in api/check.cpp.
 #include <cxxabi.h>
 #include <exception>
 #include <sys/stat.h>
 
 #include "boundary.h"
+#include "checkDataRoot.h"
 #include "checkSupport.h"
 #include "kesinfo_check.h"
 
@@ -53,23 +55,13 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
 
 } // namespace
 
-extern "C" {
+namespace kesinfo {
 
-int kesinfoCheckDataRoot(const char* root, kesinfoFindingFn fn, void* user) {
-    return kesinfo::atBoundary(-1, [&] {
-        if (kesinfo::refusedNull(root, "kesinfoCheckDataRoot", "root"))
-            return -1;
-        return checkRoot(root, nullptr, nullptr, fn, user);
-    });
+int checkDataRoot(const char* function, const char* root, kesinfoUnitsFn units, void* unitsUser,
+                  kesinfoFindingFn fn, void* user) {
+    if (refusedNull(root, function, "root"))
+        return -1;
+    return checkRoot(root, units, unitsUser, fn, user);
 }
 
-int kesinfoCheckDataRootWithUnits(const char* root, kesinfoUnitsFn units, void* unitsUser,
-                                  kesinfoFindingFn fn, void* user) {
-    return kesinfo::atBoundary(-1, [&] {
-        if (kesinfo::refusedNull(root, "kesinfoCheckDataRootWithUnits", "root"))
-            return -1;
-        return checkRoot(root, units, unitsUser, fn, user);
-    });
-}
-
-} // extern "C"
+} // namespace kesinfo

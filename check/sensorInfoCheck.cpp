@@ -1,9 +1,9 @@
 // The check of the sensor characteristics files: each file that the loader
-// would open for a sensor of the registry, subsensor directory first, read as
-// the loader reads it (in pieces of at most 79 characters, split by the
-// loader's own line splitter, keys from the loader's own table), with a
-// finding wherever a value is lost, cut, read twice or read from the wrong
-// place. The wavelengths it finds go to the catalogue's check.
+// would open for a sensor of the registry, in the rules' order of search, read
+// as the loader reads it (in pieces of at most 79 characters, split, keyed and
+// banded by the rules that the loader follows), with a finding wherever a
+// value is lost, cut, read twice or read from the wrong place. The
+// wavelengths it finds go to the catalogue's check.
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
@@ -21,26 +21,31 @@
 #include <vector>
 
 #include "bandConstants.h"
+#include "bands.h"
+#include "characteristicsFile.h"
+#include "characteristicsLine.h"
 #include "checkSupport.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "lambdaBands.h"
-#include "sensorInfoLine.h"
+#include "sensorTable.h"
 
 namespace kesinfo {
 
 namespace {
 
-constexpr const char* kFileName = kCharacteristicsFileName;
 // The pieces that the loader's fgets reads, and the longest line read whole.
 constexpr std::size_t kPieceSize = kLineBufferSize - 1;
 constexpr std::size_t kLongestLine = kPieceSize - 1;
 
-int sensorCount() {
-    int count = 0;
-    while (sensorNameOf(count) != nullptr)
-        ++count;
-    return count;
+// The candidates of a sensor below the data root, in the loader's order.
+std::vector<std::string> candidatesOf(int sensorId, int flags) {
+    std::vector<std::string> candidates;
+    char path[kCharacteristicsPathSize];
+    for (int which = 0; which < characteristicsCandidateCount(sensorId); ++which)
+        if (characteristicsCandidate(nullptr, sensorId, flags, which, path, sizeof path))
+            candidates.emplace_back(path);
+    return candidates;
 }
 
 std::string sensorLabel(int id) {
@@ -631,8 +636,9 @@ class CandidateSearch {
     std::unordered_map<std::string, Candidate> probed_;
 };
 
-void checkTree(CheckContext& context, const std::string& tree) {
-    const int sensors = sensorCount();
+void checkTree(CheckContext& context, int flags) {
+    const std::string tree = characteristicsTree(flags);
+    const int sensors = kSensorCount;
     CandidateSearch search(context.root, context.candidateTest);
     // The file each sensor reads, in the loader's order of search.
     std::map<std::string, std::vector<int>> users;
@@ -641,12 +647,7 @@ void checkTree(CheckContext& context, const std::string& tree) {
         // Nothing to look for below a sensor directory that the tree lacks.
         if (search.absentBelow(tree, sensorDirOf(id)))
             continue;
-        std::string directory = tree + sensorDirOf(id) + "/";
-        std::vector<std::string> candidates;
-        if (const char* sub = subsensorDirOf(subsensorIdOf(id)))
-            candidates.push_back(directory + sub + "/" + kFileName);
-        candidates.push_back(directory + kFileName);
-        for (const std::string& relative : candidates) {
+        for (const std::string& relative : candidatesOf(id, flags)) {
             Candidate found = search.probe(relative);
             if (found == Candidate::absent)
                 continue;
@@ -694,7 +695,7 @@ void checkTree(CheckContext& context, const std::string& tree) {
     std::map<std::string, bool> directories;
     for (int id = 0; id < sensors; ++id)
         if (!search.absentBelow(tree, sensorDirOf(id)))
-            directories.emplace(tree + sensorDirOf(id) + "/" + kFileName, false);
+            directories.emplace(candidatesOf(id, flags).back(), false);
     for (const auto& [relative, ignored] : directories)
         if (users.count(relative) == 0 && bad.count(relative) == 0 &&
             search.probe(relative) != Candidate::absent)
@@ -706,11 +707,11 @@ void checkTree(CheckContext& context, const std::string& tree) {
 } // namespace
 
 void checkCharacteristics(CheckContext& context) {
-    checkTree(context, "");
+    checkTree(context, 0);
     struct stat info;
-    std::string eval = context.root + "/" + kEvalTreeDirectory;
+    std::string eval = context.root + "/" + characteristicsTree(KESINFO_EVAL_TREE);
     if (::stat(eval.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        checkTree(context, kEvalTreeDirectory);
+        checkTree(context, KESINFO_EVAL_TREE);
 }
 
 } // namespace kesinfo
