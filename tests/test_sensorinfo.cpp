@@ -897,3 +897,234 @@ TEST_F(SensorInfo, UnchangedFilesAnswerAgainAndRewrittenOnesAreRead) {
     EXPECT_EQ(failed.out,
               "-E- " + kSource + ": error find Nbands in " + infoPath("modis/aqua") + ".\n");
 }
+
+// ---- The names and the file that the faces ask for ---------------------------
+
+TEST(BandConstantNames, ListTheQueryNamesInKeyOrderAndNothingOutside) {
+    for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
+        int previous = kesinfoSetFaultMode(mode);
+        ASSERT_EQ(kesinfoBandConstantCount(), static_cast<int>(kesinfo::kBandConstantCount));
+        for (int i = 0; i < kesinfoBandConstantCount(); ++i)
+            EXPECT_STREQ(kesinfoBandConstantName(i), kesinfo::kBandConstants[i].queryName) << i;
+        EXPECT_STREQ(kesinfoBandConstantName(0), "Fobar");
+        EXPECT_STREQ(kesinfoBandConstantName(kesinfoBandConstantCount() - 1), "oobwv12");
+        for (int outside : {-1, kesinfoBandConstantCount(), INT_MIN, INT_MAX}) {
+            EXPECT_EQ(kesinfoBandConstantName(outside), nullptr) << outside;
+            EXPECT_EQ(kesinfoLastFault(), nullptr) << outside;
+        }
+        kesinfoSetFaultMode(previous);
+    }
+}
+
+TEST_F(SensorInfo, EveryBandConstantNameIsAnArrayOfTheQuery) {
+    writeInfo("seawifs", "Nbands = 2\nLambda(1) = 412\nLambda(2) = 443\n");
+    for (int i = 0; i < kesinfoBandConstantCount(); ++i) {
+        float* values = nullptr;
+        EXPECT_EQ(rdsensorinfo(kSeaWiFS, 0, kesinfoBandConstantName(i), &values), 2)
+            << kesinfoBandConstantName(i);
+        EXPECT_NE(values, nullptr) << kesinfoBandConstantName(i);
+    }
+}
+
+namespace {
+
+// A layout of characteristics files: each entry a directory below the root
+// and what lies at its kelvo_sensor_info.dat: a file with that band count, or
+// a directory of that name (count 0), which the loader passes over.
+struct Placed {
+    std::string directory;
+    int bands;
+};
+
+void place(const TempDataRoot& root, const std::vector<Placed>& files) {
+    for (const Placed& p : files) {
+        if (p.bands > 0)
+            root.write(p.directory + "/" + kInfoFile, "Nbands = " + std::to_string(p.bands) + "\n");
+        else
+            std::filesystem::create_directories(root.path() + "/" + p.directory + "/" + kInfoFile);
+    }
+}
+
+// The search written out plainly: the subsensor directory's file, else the
+// sensor directory's, the first that is a regular file.
+std::string plainCharacteristicsFile(const std::string& root, int sensor, int flags) {
+    std::string directory = root + ((flags & KESINFO_EVAL_TREE) != 0 ? "/eval/" : "/") +
+                            sensorId2SensorDir(sensor) + "/";
+    std::vector<std::string> candidates;
+    if (const char* sub = subsensorId2SubsensorDir(sensorId2SubsensorId(sensor)))
+        candidates.push_back(directory + sub + "/" + kInfoFile);
+    candidates.push_back(directory + kInfoFile);
+    for (const std::string& path : candidates)
+        if (std::filesystem::is_regular_file(path))
+            return path;
+    return {};
+}
+
+std::string textOf(const char* text) {
+    return text != nullptr ? text : "(null)";
+}
+
+} // namespace
+
+// The path named is the one the query reads: each file holds its own band
+// count, so the query's answer tells which one it loaded.
+TEST_F(SensorInfo, CharacteristicsFileIsTheOneTheQueryReads) {
+    struct Case {
+        std::vector<Placed> files;
+        int sensor;
+        int flags;
+        const char* expected; // below the root; null for none
+    };
+    const std::vector<Case> cases = {
+        {{{"modis/aqua", 2}, {"modis", 3}}, kModisAqua, 0, "modis/aqua"},
+        {{{"modis/aqua", 2}, {"modis", 3}}, kModisTerra, 0, "modis"},
+        {{{"modis/aqua", 0}, {"modis", 3}}, kModisAqua, 0, "modis"},
+        {{{"modis/aqua", 2}}, kModisTerra, 0, nullptr},
+        {{{"seawifs/gac", 4}}, kSeaWiFS, 0, nullptr},
+        {{{"seawifs", 5}}, kSeaWiFS, 0, "seawifs"},
+        {{{"seawifs", 5}, {"eval/seawifs", 6}}, kSeaWiFS, KESINFO_EVAL_TREE, "eval/seawifs"},
+        {{{"seawifs", 5}}, kSeaWiFS, KESINFO_EVAL_TREE, nullptr},
+        {{{"eval/modis/aqua", 7}}, kModisAqua, KESINFO_EVAL_TREE | 0x1, "eval/modis/aqua"},
+    };
+    // The failed loads keep their messages instead of printing them.
+    int previous = kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+    for (const Case& c : cases) {
+        TempDataRoot caseRoot;
+        place(caseRoot, c.files);
+        caseRoot.activate();
+        kesinfo::resetSensorInfoState();
+        const char* path = kesinfoCharacteristicsFile(c.sensor, c.flags);
+        int bands = rdsensorinfo(c.sensor, c.flags, "Nbands", nullptr);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(path, nullptr) << textOf(path);
+            EXPECT_EQ(bands, -1);
+            continue;
+        }
+        std::string expected = caseRoot.path() + "/" + c.expected + "/" + kInfoFile;
+        EXPECT_EQ(textOf(path), expected);
+        auto loaded = std::find_if(c.files.begin(), c.files.end(),
+                                   [&](const Placed& p) { return p.directory == c.expected; });
+        EXPECT_EQ(bands, loaded->bands) << expected;
+    }
+    kesinfoSetFaultMode(previous);
+    root.activate();
+}
+
+// Why there is no file, in both modes: nothing printed, the process goes on,
+// and the reason waits for kesinfoLastFault().
+TEST_F(SensorInfo, CharacteristicsFileKeepsWhyThereIsNoneAndNeverPrints) {
+    const std::string head = "-E- " + kSource + ": ";
+    const std::string longRoot = root.path() + std::string(1100, '/');
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        int sensor;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"two candidates", [] {}, kModisAqua,
+         head + "no characteristics file for MODISA: neither " + infoPath("modis/aqua") + " nor " +
+             infoPath("modis") + " is a regular file that opens"},
+        {"one candidate", [] {}, kSeaWiFS,
+         head + "no characteristics file for SeaWiFS: " + infoPath("seawifs") +
+             " is not a regular file that opens"},
+        {"no data root", [] { unsetenv("KESDATAROOT"); }, kSeaWiFS,
+         head + "KESDATAROOT env variable undefined."},
+        {"root too long", [&] { setenv("KESDATAROOT", longRoot.c_str(), 1); }, kSeaWiFS,
+         head + "KESDATAROOT is too long for a path of at most 1023 characters."},
+        {"id past the registry", [] {}, 37, head + "37 is not a valid sensor id."},
+        {"negative id", [] {}, -1, head + "-1 is not a valid sensor id."},
+    };
+    writeInfo("seawifs/gac", "Nbands = 1\n"); // no candidate of SeaWiFS
+    for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
+        for (const Case& c : cases) {
+            // The child prints the answer and the kept reason itself, so that
+            // anything else on its streams came from the call.
+            ChildResult child = runInChild([&] {
+                kesinfoSetFaultMode(mode);
+                c.prepare();
+                const char* path = kesinfoCharacteristicsFile(c.sensor, 0);
+                std::printf("%s\n%s\n", textOf(path).c_str(), textOf(kesinfoLastFault()).c_str());
+                std::fflush(stdout);
+                _exit(kesinfo::recordedSensor() == -999 ? 0 : 3);
+            });
+            EXPECT_EQ(child.status, 0) << c.what << " in mode " << mode;
+            EXPECT_EQ(child.out, "(null)\n" + c.reason + "\n") << c.what << " in mode " << mode;
+            EXPECT_EQ(child.err, "") << c.what << " in mode " << mode;
+        }
+    }
+}
+
+TEST_F(SensorInfo, CharacteristicsFileLeavesTheLoadedSensorAlone) {
+    writeInfo("seawifs", "Nbands = 2\n");
+    writeInfo("modis", "Nbands = 3\n");
+    ASSERT_EQ(rdsensorinfo(kSeaWiFS, 0, "Nbands", nullptr), 2);
+    EXPECT_EQ(textOf(kesinfoCharacteristicsFile(kModisAqua, 0)), infoPath("modis"));
+    EXPECT_EQ(kesinfo::recordedSensor(), kSeaWiFS);
+    // A found path keeps no reason, and clears the one kept before.
+    EXPECT_EQ(kesinfoCharacteristicsFile(37, 0), nullptr);
+    EXPECT_NE(kesinfoCharacteristicsFile(kSeaWiFS, 0), nullptr);
+    EXPECT_EQ(kesinfoLastFault(), nullptr);
+}
+
+// Each thread's path stays its own until that thread asks again.
+TEST_F(SensorInfo, CharacteristicsFileAnswersInABufferOfTheCallingThread) {
+    writeInfo("seawifs", "Nbands = 2\n");
+    writeInfo("modis", "Nbands = 3\n");
+    const char* mine = kesinfoCharacteristicsFile(kSeaWiFS, 0);
+    std::string theirs;
+    std::thread([&] { theirs = textOf(kesinfoCharacteristicsFile(kModisAqua, 0)); }).join();
+    EXPECT_EQ(textOf(mine), infoPath("seawifs"));
+    EXPECT_EQ(theirs, infoPath("modis"));
+}
+
+// Random layouts of files, directories in their place and absent candidates,
+// in both trees: the library's answer is the plain search's, and the query
+// loads the file named.
+TEST_F(SensorInfo, CharacteristicsFileMatchesThePlainSearchOnRandomLayouts) {
+    std::mt19937 random(20240611);
+    const int sensors[] = {kSeaWiFS, kModisTerra, kModisAqua, 11, 25, 15, 33, 20, 29};
+    int previous = kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+    for (int round = 0; round < 40; ++round) {
+        TempDataRoot layout;
+        std::vector<Placed> files;
+        int bands = 1;
+        for (const char* tree : {"", "eval/"})
+            for (const char* directory : {"seawifs", "modis", "modis/terra", "modis/aqua", "viirs",
+                                          "viirs/npp", "viirs/j1", "oli", "oli/l9", "olci/s3b"}) {
+                switch (random() % 3) {
+                case 0:
+                    break;
+                case 1:
+                    files.push_back({std::string(tree) + directory, bands++});
+                    break;
+                default:
+                    files.push_back({std::string(tree) + directory, 0});
+                }
+            }
+        place(layout, files);
+        layout.activate();
+        for (int sensor : sensors)
+            for (int flags : {0, KESINFO_EVAL_TREE}) {
+                std::string expected = plainCharacteristicsFile(layout.path(), sensor, flags);
+                const char* path = kesinfoCharacteristicsFile(sensor, flags);
+                ASSERT_EQ(textOf(path), expected.empty() ? "(null)" : expected)
+                    << "round " << round << ", sensor " << sensor << ", flags " << flags;
+                kesinfo::resetSensorInfoState();
+                int loaded = rdsensorinfo(sensor, flags, "Nbands", nullptr);
+                if (expected.empty()) {
+                    EXPECT_EQ(loaded, -1);
+                    continue;
+                }
+                std::string relative = expected.substr(layout.path().size() + 1);
+                relative.resize(relative.size() - std::strlen(kInfoFile) - 1);
+                auto placed = std::find_if(files.begin(), files.end(), [&](const Placed& p) {
+                    return p.directory == relative;
+                });
+                ASSERT_NE(placed, files.end()) << relative;
+                EXPECT_EQ(loaded, placed->bands) << expected;
+            }
+    }
+    kesinfoSetFaultMode(previous);
+    root.activate();
+}
