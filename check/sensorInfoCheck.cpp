@@ -49,7 +49,7 @@ std::vector<std::string> candidatesOf(int sensorId, int flags) {
 }
 
 std::string sensorLabel(int id) {
-    return std::string(sensorNameOf(id)) + " (id " + std::to_string(id) + ")";
+    return std::string(sensorRow(id)->name) + " (id " + std::to_string(id) + ")";
 }
 
 // What became of one piece.
@@ -645,7 +645,7 @@ void checkTree(CheckContext& context, int flags) {
     std::map<std::string, Candidate> bad;
     for (int id = 0; id < sensors; ++id) {
         // Nothing to look for below a sensor directory that the tree lacks.
-        if (search.absentBelow(tree, sensorDirOf(id)))
+        if (search.absentBelow(tree, sensorRow(id)->directory))
             continue;
         for (const std::string& relative : candidatesOf(id, flags)) {
             Candidate found = search.probe(relative);
@@ -694,7 +694,7 @@ void checkTree(CheckContext& context, int flags) {
     // A file in a sensor directory whose every sensor reads one of its own.
     std::map<std::string, bool> directories;
     for (int id = 0; id < sensors; ++id)
-        if (!search.absentBelow(tree, sensorDirOf(id)))
+        if (!search.absentBelow(tree, sensorRow(id)->directory))
             directories.emplace(candidatesOf(id, flags).back(), false);
     for (const auto& [relative, ignored] : directories)
         if (users.count(relative) == 0 && bad.count(relative) == 0 &&
