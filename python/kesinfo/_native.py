@@ -170,6 +170,16 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "rdsensorinfo": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_void_p]),
     "getDOI": (ctypes.c_char_p, [ctypes.c_char_p] * 5),
     "getGCMDKeywords": (ctypes.c_char_p, [ctypes.c_char_p]),
+    "kesinfoKeywordCount": (ctypes.c_int, [ctypes.c_char_p]),
+    "kesinfoKeyword": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoKeywordSuiteCount": (ctypes.c_int, []),
+    "kesinfoKeywordSuite": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoDoiDataSetCount": (ctypes.c_int, []),
+    "kesinfoDoiDataSet": (ctypes.c_char_p, [ctypes.c_int, ctypes.c_int]),
+    "kesinfoDoiMissStep": (ctypes.c_int, [ctypes.c_char_p] * 5),
+    "kesinfoDoiMissKey": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoDoiMissNameCount": (ctypes.c_int, []),
+    "kesinfoDoiMissName": (ctypes.c_char_p, [ctypes.c_int]),
 }
 
 
