@@ -1,8 +1,10 @@
 // The metadata subject: a data set's DOI and a product suite's science
 // keywords, and the listings of both tables: what their coordinates and
 // suites are, each with the library's answer for it.
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kesinfo.h"
