@@ -182,6 +182,15 @@ void lookUpKeywords(const pugi::xml_document& doc, bool parsed) {
         checkAnswer(list, table && expectedKeywords(doc, suite, &expected), expected,
                     "getGCMDKeywords differs from the table");
         last.update(list);
+        // The keywords one by one are the answer's, and join into it.
+        int count = kesinfoKeywordCount(suite.c_str());
+        if (fuzz::faulted() == table || (table && (count < 0) != (list == nullptr)))
+            fuzz::violated("kesinfoKeywordCount and getGCMDKeywords disagree");
+        std::string joined;
+        for (int i = 0; i < count; ++i)
+            joined.append(i == 0 ? "" : "; ").append(kesinfoKeyword(i));
+        if (list != nullptr && joined != list)
+            fuzz::violated("the keyword list does not join into getGCMDKeywords' answer");
     }
 }
 

@@ -242,6 +242,58 @@ KESINFO_API const char* getDOI(const char* platform, const char* sensor, const c
  * of the call before stays valid. */
 KESINFO_API const char* getGCMDKeywords(const char* suite);
 
+/* The suite's keywords one by one, as the table holds them (a keyword that
+ * holds "; " stays whole), for the suite that getGCMDKeywords looks up: their
+ * number, or -1 where getGCMDKeywords answers null (the list before is then
+ * kept). Joined with "; ", the list is getGCMDKeywords' answer. Fault: -1;
+ * the list before stays. */
+KESINFO_API int kesinfoKeywordCount(const char* suite);
+/* Keyword `index` of this thread's last list; null outside it. The text stays
+ * valid until this thread's next call of kesinfoKeywordCount that finds a
+ * list. Fault: null. */
+KESINFO_API const char* kesinfoKeyword(int index);
+/* The keyword table's suites that getGCMDKeywords answers, in table order,
+ * each once: their number, kept as this thread's list. Fault: -1; the list
+ * before stays. */
+KESINFO_API int kesinfoKeywordSuiteCount(void);
+/* Suite `index` of this thread's last suite list; null outside it. Valid
+ * until this thread's next kesinfoKeywordSuiteCount. Fault: null. */
+KESINFO_API const char* kesinfoKeywordSuite(int index);
+
+/* The coordinates of a DOI question in getDOI's order, and the DOI of a data
+ * set, as kesinfoDoiDataSet's fields and kesinfoDoiMissStep's steps. */
+#define KESINFO_DOI_PLATFORM 0
+#define KESINFO_DOI_SENSOR 1
+#define KESINFO_DOI_LEVEL 2
+#define KESINFO_DOI_SUITE 3
+#define KESINFO_DOI_VERSION 4
+#define KESINFO_DOI_ANSWER 5
+
+/* The DOI table's data sets that getDOI answers when asked with the table's
+ * own names, in table order, each combination once: their number, kept as
+ * this thread's list. Fault: -1; the list before stays. */
+KESINFO_API int kesinfoDoiDataSetCount(void);
+/* Field `field` (KESINFO_DOI_PLATFORM to KESINFO_DOI_VERSION: the name in the
+ * table; KESINFO_DOI_ANSWER: getDOI's answer) of data set `index` of this
+ * thread's last list; null outside it. Valid until this thread's next
+ * kesinfoDoiDataSetCount. Fault: null. */
+KESINFO_API const char* kesinfoDoiDataSet(int index, int field);
+/* Where the DOI table lacks a data set: the first coordinate (a
+ * KESINFO_DOI_... step, in getDOI's order) that the table has no element for
+ * under those found before it, or KESINFO_DOI_ANSWER when it lacks none.
+ * Kept for this thread until its next call that answers: the keys of the
+ * steps up to that one, as getDOI forms them, and the names there that a
+ * lookup can find. A null argument is met as getDOI meets it. Fault: -1. */
+KESINFO_API int kesinfoDoiMissStep(const char* platform, const char* sensor, const char* level,
+                                   const char* suite, const char* version);
+/* The key of step `step` of this thread's last kesinfoDoiMissStep, for the
+ * steps up to the missing one; null outside them. Fault: null. */
+KESINFO_API const char* kesinfoDoiMissKey(int step);
+/* The number of names there, in table order, each once. Fault: -1. */
+KESINFO_API int kesinfoDoiMissNameCount(void);
+/* Name `index` of them; null outside them. Fault: null. */
+KESINFO_API const char* kesinfoDoiMissName(int index);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,121 +1,185 @@
 // The DOI lookup: walks the DOI table from platform to version with the
-// normalised coordinates and answers with the level's alias or the DOI
-// assembled from the table's prefix and the keys. Owns doiStr, the result
-// string that outlives the call, and the table kept between calls.
+// coordinates' keys and answers with the level's alias or the DOI assembled
+// from the table's prefix and the keys. Also what the table holds for a
+// listing (every data set the lookup answers) and for a miss (where the walk
+// stopped, and the names there). The results are the calling thread's; the
+// table is the one kept between calls (metadataFile.h).
+#include <array>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "boundary.h"
-#include "kesinfo.h"
-#include "kesinfo_internal.h"
 #include "metadataFile.h"
+#include "metadataLookups.h"
 #include "metadataTables.h"
 #include "threadResults.h"
 
+namespace kesinfo {
+
 namespace {
 
-// Upper case as toupper gives it in the C locale, where only a to z change.
-// Spelled out so that a locale chosen by the calling program cannot alter keys.
-std::string upperKey(const char* text) {
-    std::string key(text);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return key;
-}
+using Arguments = const char* const[kDoiCoordinateCount];
 
-// Two platforms are listed under other names than the upper case of theirs.
-std::string platformKey(const char* text) {
-    std::string key = upperKey(text);
-    for (const kesinfo::PlatformReplacement& r : kesinfo::kPlatformReplacements)
-        if (key == r.key)
-            return r.replacement;
-    return key;
-}
+// How far a walk from the top element got.
+struct DoiWalk {
+    std::string keys[kDoiCoordinateCount]; // set up to the step that stopped it
+    pugi::xml_node found[kDoiCoordinateCount];
+    int steps = 0;        // the coordinates found
+    bool refused = false; // a null argument ended it
+};
 
-// Versions are listed by major number: the first "." and what follows go.
-std::string versionKey(const char* text) {
-    std::string key(text);
-    std::string::size_type dot = key.find('.');
-    if (dot != std::string::npos)
-        key.erase(dot);
-    return key;
-}
-
-// The text without white space at its ends.
-std::string trimmed(const char* text) {
-    std::string value(text);
-    std::string::size_type begin = 0, end = value.size();
-    while (begin < end && kesinfo::isCSpace(value[begin]))
-        ++begin;
-    while (end > begin && kesinfo::isCSpace(value[end - 1]))
-        --end;
-    return value.substr(begin, end - begin);
-}
-
-// The key that the walk searches for at one step.
-std::string keyOf(kesinfo::DoiKey rule, const char* argument) {
-    switch (rule) {
-    case kesinfo::DoiKey::platform:
-        return platformKey(argument);
-    case kesinfo::DoiKey::upperCase:
-        return upperKey(argument);
-    case kesinfo::DoiKey::version:
-        break;
-    }
-    return versionKey(argument);
-}
-
-using kesinfo::kDoiCoordinateCount;
-using kesinfo::kDoiCoordinates;
-
-const char* lookUpDOI(const char* platform, const char* sensor, const char* level,
-                      const char* suite, const char* version) {
-    pugi::xml_node node =
-        kesinfo::loadMetadataTable(kesinfo::doiTable(), kesinfo::kDoiTail, kesinfo::kDoiTop);
-    const char* prefix = node.attribute("name").value();
-
-    const char* const arguments[] = {platform, sensor, level, suite, version};
-    static_assert(sizeof arguments / sizeof arguments[0] == kDoiCoordinateCount,
-                  "one argument per coordinate");
-    std::string keys[kDoiCoordinateCount];
-    pugi::xml_node levelNode;
-    for (int step = 0; step < kDoiCoordinateCount; ++step) {
+DoiWalk walkDoiTable(pugi::xml_node top, const Arguments& arguments, const char* function) {
+    DoiWalk walk;
+    pugi::xml_node node = top;
+    for (; walk.steps < kDoiCoordinateCount; ++walk.steps) {
         // An argument is read only once the walk reaches its step; a null one
         // is answered there with no DOI. Each argument is named after the
         // element its step looks for.
-        const kesinfo::DoiCoordinate& coordinate = kDoiCoordinates[step];
-        if (kesinfo::refusedNull(arguments[step], "getDOI", coordinate.element))
-            return nullptr;
-        keys[step] = keyOf(coordinate.key, arguments[step]);
-        node = kesinfo::findNamedChild(node, coordinate.element, keys[step].c_str());
+        const DoiCoordinate& coordinate = kDoiCoordinates[walk.steps];
+        if (refusedNull(arguments[walk.steps], function, coordinate.element)) {
+            walk.refused = true;
+            break;
+        }
+        std::string& key = walk.keys[walk.steps];
+        key = doiKey(walk.steps, arguments[walk.steps]);
+        node = findNamedChild(node, coordinate.element, key.c_str());
         if (!node)
-            return nullptr;
-        if (step == kesinfo::kDoiLevelStep)
-            levelNode = node;
+            break;
+        walk.found[walk.steps] = node;
     }
+    return walk;
+}
 
-    // The level's own alias decides; suite and version only have to be listed.
-    std::string doi;
-    if (pugi::xml_node alias = levelNode.child(kesinfo::kDoiAlias)) {
-        doi = trimmed(alias.text().get());
-    } else {
-        doi = prefix;
-        for (const std::string& key : keys)
-            doi.append("/").append(key);
+// The DOI of a walk that found every coordinate. The level's own alias
+// decides; suite and version only have to be listed.
+bool answerOf(pugi::xml_node top, const DoiWalk& walk, std::string* doi) {
+    if (walk.steps < kDoiCoordinateCount)
+        return false;
+    if (pugi::xml_node alias = walk.found[kDoiLevelStep].child(kDoiAlias))
+        *doi = aliasDoi(alias.text().get());
+    else
+        *doi = assembledDoi(top.attribute("name").value(), walk.keys);
+    return true;
+}
+
+pugi::xml_node doiTop() {
+    return loadMetadataTable(doiTable(), kDoiTail, kDoiTop);
+}
+
+using DataSet = std::array<std::string, kDoiCoordinateCount + 1>;
+using Coordinates = std::array<std::string, kDoiCoordinateCount>;
+
+// Every combination of named elements below `parent`, from step `step` on,
+// asked as a question with the table's own names; those the lookup answers
+// go to `sets`, each combination once.
+void collectDataSets(pugi::xml_node top, pugi::xml_node parent, int step,
+                     const char* (&names)[kDoiCoordinateCount], std::set<Coordinates>& asked,
+                     std::vector<DataSet>& sets) {
+    if (step == kDoiCoordinateCount) {
+        Coordinates coordinates;
+        for (int i = 0; i < kDoiCoordinateCount; ++i)
+            coordinates[i] = names[i];
+        if (!asked.insert(coordinates).second)
+            return;
+        // The table's names are the question: a name that is not its own key
+        // is answered by whatever its key finds, as getDOI would answer it.
+        std::string doi;
+        if (!answerOf(top, walkDoiTable(top, names, "kesinfoDoiDataSetCount"), &doi))
+            return;
+        DataSet& set = sets.emplace_back();
+        std::move(coordinates.begin(), coordinates.end(), set.begin());
+        set.back() = std::move(doi);
+        return;
     }
-    // Built aside first, so that a failure on the way leaves the previous DOI.
-    // The result is the calling thread's, created at its first call and kept
-    // for the life of the process; only a call that finds a DOI rewrites it.
-    std::string& doiStr = kesinfo::threadResults().doi;
-    doiStr = std::move(doi);
-    return doiStr.c_str();
+    for (pugi::xml_node child : parent.children(kDoiCoordinates[step].element)) {
+        pugi::xml_attribute name = child.attribute("name");
+        if (!name)
+            continue;
+        names[step] = name.value();
+        collectDataSets(top, child, step + 1, names, asked, sets);
+    }
 }
 
 } // namespace
 
-extern "C" const char* getDOI(const char* platform, const char* sensor, const char* level,
-                              const char* suite, const char* version) {
-    return kesinfo::atBoundary<const char*>(
-        nullptr, [&] { return lookUpDOI(platform, sensor, level, suite, version); });
+const char* lookUpDOI(const char* platform, const char* sensor, const char* level,
+                      const char* suite, const char* version) {
+    pugi::xml_node top = doiTop();
+    const Arguments arguments = {platform, sensor, level, suite, version};
+    std::string doi;
+    if (!answerOf(top, walkDoiTable(top, arguments, "getDOI"), &doi))
+        return nullptr;
+    // Built aside first, so that a failure on the way leaves the previous DOI.
+    // The result is the calling thread's, created at its first call and kept
+    // for the life of the process; only a call that finds a DOI rewrites it.
+    std::string& doiStr = threadResults().doi;
+    doiStr = std::move(doi);
+    return doiStr.c_str();
 }
+
+int doiDataSetCount() {
+    pugi::xml_node top = doiTop();
+    const char* names[kDoiCoordinateCount] = {};
+    std::set<Coordinates> asked;
+    std::vector<DataSet> sets;
+    collectDataSets(top, top, 0, names, asked, sets);
+    std::vector<DataSet>& kept = threadResults().doiDataSets;
+    kept = std::move(sets);
+    return static_cast<int>(kept.size());
+}
+
+const char* doiDataSetField(int index, int field) {
+    const std::vector<DataSet>& sets = threadResults().doiDataSets;
+    if (index < 0 || static_cast<std::size_t>(index) >= sets.size() || field < 0 ||
+        field > kDoiCoordinateCount)
+        return nullptr;
+    return sets[index][field].c_str();
+}
+
+int doiMissStep(const char* platform, const char* sensor, const char* level, const char* suite,
+                const char* version) {
+    pugi::xml_node top = doiTop();
+    const Arguments arguments = {platform, sensor, level, suite, version};
+    DoiWalk walk = walkDoiTable(top, arguments, "kesinfoDoiMissStep");
+    if (walk.refused)
+        return -1;
+    int keyed = walk.steps < kDoiCoordinateCount ? walk.steps + 1 : walk.steps;
+    std::vector<std::string> keys(std::make_move_iterator(walk.keys),
+                                  std::make_move_iterator(walk.keys + keyed));
+    std::vector<std::string> names;
+    if (walk.steps < kDoiCoordinateCount) {
+        pugi::xml_node parent = walk.steps == 0 ? top : walk.found[walk.steps - 1];
+        std::set<std::string> listed;
+        for (pugi::xml_node child : parent.children(kDoiCoordinates[walk.steps].element)) {
+            pugi::xml_attribute name = child.attribute("name");
+            if (name && isDoiKey(walk.steps, name.value()) && listed.insert(name.value()).second)
+                names.emplace_back(name.value());
+        }
+    }
+    ThreadResults& results = threadResults();
+    results.doiMissKeys = std::move(keys);
+    results.doiMissNames = std::move(names);
+    return walk.steps;
+}
+
+const char* doiMissKey(int step) {
+    const std::vector<std::string>& keys = threadResults().doiMissKeys;
+    if (step < 0 || static_cast<std::size_t>(step) >= keys.size())
+        return nullptr;
+    return keys[step].c_str();
+}
+
+int doiMissNameCount() {
+    return static_cast<int>(threadResults().doiMissNames.size());
+}
+
+const char* doiMissName(int index) {
+    const std::vector<std::string>& names = threadResults().doiMissNames;
+    if (index < 0 || static_cast<std::size_t>(index) >= names.size())
+        return nullptr;
+    return names[index].c_str();
+}
+
+} // namespace kesinfo

@@ -1,43 +1,91 @@
 // The science keyword lookup: the keywords listed under a product suite in the
-// keyword table, joined with "; ". Owns keyStr, the result string that
-// outlives the call, and the table kept between calls.
+// keyword table, joined with "; " or one by one, and the suites that the
+// lookup answers. The results are the calling thread's; the table is the one
+// kept between calls (metadataFile.h).
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "boundary.h"
-#include "kesinfo.h"
 #include "metadataFile.h"
+#include "metadataLookups.h"
 #include "metadataTables.h"
 #include "threadResults.h"
 
+namespace kesinfo {
+
 namespace {
 
-const char* lookUpKeywords(const char* suite) {
-    pugi::xml_node top = kesinfo::loadMetadataTable(kesinfo::keywordTable(), kesinfo::kKeywordTail,
-                                                    kesinfo::kKeywordTop);
-    // A null suite is answered with no list, once the table is loaded. When no
-    // suite matches, the empty handle has no keyword child either.
-    if (kesinfo::refusedNull(suite, "getGCMDKeywords", "suite"))
-        return nullptr;
-    pugi::xml_node keyword =
-        kesinfo::findNamedChild(top, kesinfo::kKeywordSuite, suite).child(kesinfo::kKeyword);
-    if (!keyword)
-        return nullptr;
+pugi::xml_node keywordTop() {
+    return loadMetadataTable(keywordTable(), kKeywordTail, kKeywordTop);
+}
 
-    // Only keywords directly under the suite count; other siblings are skipped.
-    std::string list = keyword.text().get();
-    while ((keyword = keyword.next_sibling(kesinfo::kKeyword)))
-        list.append("; ").append(keyword.text().get());
-    // Built aside first, so that a failure on the way leaves the previous list.
-    // The result is the calling thread's, created at its first call and kept
-    // for the life of the process; only a call that finds a list rebuilds it.
-    std::string& keyStr = kesinfo::threadResults().keywords;
-    keyStr = std::move(list);
-    return keyStr.c_str();
+// The suite that the lookup reads, for a suite that has keywords; an empty
+// handle otherwise. A null suite is answered with no list, once the table is
+// loaded.
+pugi::xml_node suiteWithKeywords(const char* suite, const char* function) {
+    pugi::xml_node top = keywordTop();
+    if (refusedNull(suite, function, "suite"))
+        return pugi::xml_node();
+    // When no suite matches, the empty handle has no keyword child either.
+    pugi::xml_node node = findNamedChild(top, kKeywordSuite, suite);
+    return node.child(kKeyword) ? node : pugi::xml_node();
+}
+
+template <typename Item> const char* itemAt(const std::vector<Item>& items, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size())
+        return nullptr;
+    return items[index].c_str();
 }
 
 } // namespace
 
-extern "C" const char* getGCMDKeywords(const char* suite) {
-    return kesinfo::atBoundary<const char*>(nullptr, [&] { return lookUpKeywords(suite); });
+const char* lookUpKeywords(const char* suite) {
+    pugi::xml_node node = suiteWithKeywords(suite, "getGCMDKeywords");
+    if (!node)
+        return nullptr;
+    // Built aside first, so that a failure on the way leaves the previous list.
+    // The result is the calling thread's, created at its first call and kept
+    // for the life of the process; only a call that finds a list rebuilds it.
+    std::string list = joinedKeywords(node);
+    std::string& keyStr = threadResults().keywords;
+    keyStr = std::move(list);
+    return keyStr.c_str();
 }
+
+int keywordCount(const char* suite) {
+    pugi::xml_node node = suiteWithKeywords(suite, "kesinfoKeywordCount");
+    if (!node)
+        return -1;
+    std::vector<std::string> list = suiteKeywords(node);
+    std::vector<std::string>& kept = threadResults().keywordList;
+    kept = std::move(list);
+    return static_cast<int>(kept.size());
+}
+
+const char* keywordAt(int index) {
+    return itemAt(threadResults().keywordList, index);
+}
+
+int keywordSuiteCount() {
+    pugi::xml_node top = keywordTop();
+    // The first suite of a name is the one that the lookup reads, and the
+    // walk meets it first.
+    std::set<std::string> named;
+    std::vector<std::string> suites;
+    for (pugi::xml_node suite : top.children(kKeywordSuite)) {
+        pugi::xml_attribute name = suite.attribute("name");
+        if (name && named.insert(name.value()).second && suite.child(kKeyword))
+            suites.emplace_back(name.value());
+    }
+    std::vector<std::string>& kept = threadResults().keywordSuites;
+    kept = std::move(suites);
+    return static_cast<int>(kept.size());
+}
+
+const char* keywordSuiteAt(int index) {
+    return itemAt(threadResults().keywordSuites, index);
+}
+
+} // namespace kesinfo

@@ -1,11 +1,13 @@
 // The results that the library hands out in its own storage and rewrites on
-// the next call: the full product name and the DOI and keyword answers. Each
-// thread has its own, so that a pointer a thread got stays valid until that
-// thread's next such call, whatever other threads do.
+// the next call: the full product name, the DOI and keyword answers and the
+// metadata lists. Each thread has its own, so that a pointer a thread got
+// stays valid until that thread's next such call, whatever other threads do.
 #ifndef KESINFO_THREAD_RESULTS_H
 #define KESINFO_THREAD_RESULTS_H
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace kesinfo {
 
@@ -13,6 +15,14 @@ struct ThreadResults {
     char productNameFull[512] = "";
     std::string doi;
     std::string keywords;
+    // The metadata lists handed out item by item: a suite's keywords, the DOI
+    // table's data sets (five coordinates and the DOI each), its suites, and
+    // the last DOI miss (the keys up to the missing one, the names there).
+    std::vector<std::string> keywordList;
+    std::vector<std::array<std::string, 6>> doiDataSets;
+    std::vector<std::string> keywordSuites;
+    std::vector<std::string> doiMissKeys;
+    std::vector<std::string> doiMissNames;
     ThreadResults* next = nullptr; // the thread that asked before this one
 };
 

@@ -371,4 +371,32 @@ TEST(Threads, TheCheckCallsItsCallerWithoutTheLock) {
     EXPECT_EQ(r.out, "findings\n");
 }
 
+// The metadata lists are each thread's own: another thread's lists, built
+// while this thread reads its own, change none of its items.
+TEST(Threads, EachThreadHasItsOwnMetadataLists) {
+    setenv("KESDATAROOT", KESINFO_SOURCE_DIR "/data", 1);
+    ASSERT_GT(kesinfoKeywordCount("OC"), 1);
+    const std::string keyword = kesinfoKeyword(1);
+    ASSERT_GT(kesinfoKeywordSuiteCount(), 1);
+    const std::string suite = kesinfoKeywordSuite(0);
+    ASSERT_GT(kesinfoDoiDataSetCount(), 0);
+    const std::string doi = kesinfoDoiDataSet(0, KESINFO_DOI_ANSWER);
+    std::thread other([] {
+        for (int i = 0; i < 50; ++i) {
+            kesinfoKeywordCount("SST");
+            kesinfoKeywordSuiteCount();
+            kesinfoDoiDataSetCount();
+            kesinfoDoiMissStep("nowhere", "modis", "l2", "oc", "2022");
+        }
+        EXPECT_GT(kesinfoDoiMissNameCount(), 0);
+    });
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(kesinfoKeyword(1), keyword);
+        EXPECT_EQ(kesinfoKeywordSuite(0), suite);
+        EXPECT_EQ(kesinfoDoiDataSet(0, KESINFO_DOI_ANSWER), doi);
+    }
+    other.join();
+    EXPECT_EQ(kesinfoDoiMissNameCount(), 0); // this thread asked for no miss
+}
+
 } // namespace

@@ -442,5 +442,6 @@ def keywords(suite: str) -> list[str]:
     suite has no keywords."""
     argument = encode(suite, "the suite")
     with _native.data_session():
-        joined = decode(checked(lib.getGCMDKeywords, argument))
-    return [] if joined is None else joined.split("; ")
+        count = checked(lib.kesinfoKeywordCount, argument)
+        # The library's list, taken whole: a keyword may hold "; " itself.
+        return [decode(lib.kesinfoKeyword(index)) or "" for index in range(count)]

@@ -173,6 +173,16 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoBandConstantCount": (ctypes.c_int, []),
     "kesinfoBandConstantName": (ctypes.c_char_p, [ctypes.c_int]),
     "kesinfoCharacteristicsFile": (ctypes.c_char_p, [ctypes.c_int, ctypes.c_int]),
+    "kesinfoKeywordCount": (ctypes.c_int, [ctypes.c_char_p]),
+    "kesinfoKeyword": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoKeywordSuiteCount": (ctypes.c_int, []),
+    "kesinfoKeywordSuite": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoDoiDataSetCount": (ctypes.c_int, []),
+    "kesinfoDoiDataSet": (ctypes.c_char_p, [ctypes.c_int, ctypes.c_int]),
+    "kesinfoDoiMissStep": (ctypes.c_int, [ctypes.c_char_p] * 5),
+    "kesinfoDoiMissKey": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoDoiMissNameCount": (ctypes.c_int, []),
+    "kesinfoDoiMissName": (ctypes.c_char_p, [ctypes.c_int]),
 }
 
 
