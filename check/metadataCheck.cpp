@@ -8,7 +8,8 @@
 #include <string>
 
 #include "checkSupport.h"
-#include "metadataTables.h"
+#include "doiKeys.h"
+#include "keywordList.h"
 
 namespace kesinfo {
 
@@ -17,13 +18,6 @@ namespace {
 // The files relative to the data root.
 const char* const kDoiFile = kDoiTail + 1;
 const char* const kKeywordFile = kKeywordTail + 1;
-
-bool hasLowerCase(const char* text) {
-    for (; *text != '\0'; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            return true;
-    return false;
-}
 
 bool hasBlankEnds(std::string_view text) {
     return !text.empty() && trimmedView(text).size() != text.size();
@@ -76,11 +70,11 @@ void MetadataCheck::checkName(pugi::xml_node node, std::map<std::string, pugi::x
                    std::to_string(xml_.placeOf(earlier->second).line) + " has the same name");
         return;
     }
-    if (upperCase && hasLowerCase(text))
+    if (upperCase && upperCaseKey(text) != text)
         atName(KESINFO_ERROR, node, "lower-case-name",
                element + " " + quoted(text) +
                    " holds lower case; the lookup upper-cases its key, so it never matches");
-    if (noDot && std::strchr(text, '.') != nullptr)
+    if (noDot && versionKey(text) != text)
         atName(KESINFO_ERROR, node, "dotted-version",
                element + " " + quoted(text) +
                    " holds a \".\"; the lookup cuts the version at its first \".\", so it "

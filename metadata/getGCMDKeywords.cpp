@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "boundary.h"
+#include "doiKeys.h"
+#include "keywordList.h"
 #include "metadataFile.h"
 #include "metadataLookups.h"
-#include "metadataTables.h"
 #include "threadResults.h"
 
 namespace kesinfo {
