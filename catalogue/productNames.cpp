@@ -14,7 +14,6 @@
 #include <iterator>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "boundary.h"
 #include "catalogueIndex.h"
@@ -221,20 +220,16 @@ std::vector<std::string> numbersIn(const std::string& name) {
     return numbers;
 }
 
-// The names that a misspelt one is measured against, each once in the order
-// first met: every fixed name; a wavelength entry at each of the sensor's
-// bands in its window (without bands, at the numbers the name holds, if
+// The names that a misspelt one is measured against, in the order first met
+// (a name met again changes nothing that nearestNames finds): every fixed name; a wavelength entry
+// at each of the sensor's bands in its window (without bands, at the numbers the name holds, if
 // inside); a band or integer entry at the numbers the name holds.
 std::vector<std::string> candidateNames(const std::string& name, int sensorId,
                                         const std::vector<NamedEntry>& entries) {
     std::vector<int> bands = bandsForSuggestions(sensorId);
     std::vector<std::string> numbers = numbersIn(name);
     std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
-    auto add = [&](std::string candidate) {
-        if (seen.insert(candidate).second)
-            names.push_back(std::move(candidate));
-    };
+    auto add = [&](std::string candidate) { names.push_back(std::move(candidate)); };
     for (const NamedEntry& e : entries) {
         if (e.kind == EntryKind::fixed) {
             add(e.prefix + e.suffix);
