@@ -1,6 +1,8 @@
 // The catalogue subject: the listing of the catalogue's entries (whole, by
 // category, by search, by the names a sensor supports) and the entry a full
-// product name denotes, explained, from the walk and the lookup.
+// product name denotes, explained. Which names an entry answers to, which
+// entry answers a name and why none does are the library's answers; this
+// unit only filters and prints them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
