@@ -173,7 +173,7 @@ KESINFO_API size_t kesinfoRecordSize(void);
 
 /* The kind of names a catalogue entry answers to, by its paramDesignator. */
 #define KESINFO_ENTRY_FIXED 0      /* one name, "none": prefix then suffix */
-#define KESINFO_ENTRY_PARAMETER 1  /* any integer between them: "band", "int" */
+#define KESINFO_ENTRY_PARAMETER 1  /* any integer between them: "band", "int", any other */
 #define KESINFO_ENTRY_WAVELENGTH 2 /* a sensor's band inside the window: "wave" */
 /* The KESINFO_ENTRY_ kind of the record's entry. Fault (a null record): -1. */
 KESINFO_API int kesinfoEntryKind(const productInfo_str* info);
