@@ -18,6 +18,7 @@
 #include "kesinfo.h"
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
+#include "productNames.h"
 
 using kesinfo::fault;
 
@@ -1433,6 +1434,22 @@ std::size_t catalogueIndexBytes() {
 
 const CatalogueIndex& catalogueIndex() {
     return lookupIndex.index;
+}
+
+} // namespace kesinfo
+
+// ---- For the names the catalogue answers to (productNames.cpp) -------------------
+
+namespace kesinfo {
+
+bool lookUpEntry(const char* name, int sensorId) {
+    steps::initXmlFile();
+    int value = -1;
+    return steps::findEntry(name, sensorId, &value);
+}
+
+void endCatalogueWalk() {
+    endWalk();
 }
 
 } // namespace kesinfo

@@ -150,6 +150,97 @@ KESINFO_API int getNextProductInfo(productInfo_str* info);
  * Fault: 0. A characteristics failure met on the way is kept, not returned. */
 KESINFO_API int findProductInfo(const char* productName, int sensorId, productInfo_str* info);
 
+/* The names the catalogue answers to, for programs that list or explain
+ * them. The calls that take a product name or a sensor walk the whole
+ * catalogue once (meeting the walk's faults) and leave the walk ended, as a
+ * walk past the last entry leaves it; their lists are the calling thread's,
+ * valid until its next call of the same function. */
+
+/* The kind of a field of productInfo_str. */
+#define KESINFO_FIELD_TEXT 0   /* char* */
+#define KESINFO_FIELD_INT 1    /* int */
+#define KESINFO_FIELD_DOUBLE 2 /* double */
+/* The number of fields of productInfo_str (27). No fault. */
+KESINFO_API int kesinfoRecordFieldCount(void);
+/* Field `index` of productInfo_str, from 0 in the record's order: its name,
+ * with its KESINFO_FIELD_ kind in *type and its offset in the record in
+ * bytes in *offset (either may be null, and is then left alone); null for an
+ * index outside the record. The name is the library's and is never freed.
+ * No fault. */
+KESINFO_API const char* kesinfoRecordField(int index, int* type, size_t* offset);
+/* sizeof(productInfo_str) in the library. No fault. */
+KESINFO_API size_t kesinfoRecordSize(void);
+
+/* The kind of names a catalogue entry answers to, by its paramDesignator. */
+#define KESINFO_ENTRY_FIXED 0      /* one name, "none": prefix then suffix */
+#define KESINFO_ENTRY_PARAMETER 1  /* any integer between them: "band", "int", any other */
+#define KESINFO_ENTRY_WAVELENGTH 2 /* a sensor's band inside the window: "wave" */
+/* The KESINFO_ENTRY_ kind of the record's entry. Fault (a null record): -1. */
+KESINFO_API int kesinfoEntryKind(const productInfo_str* info);
+/* The names the record's entry answers to, as one pattern: the prefix and
+ * suffix around nothing, "<wave MIN-MAX>" or "<DESIGNATOR>" by its kind
+ * ("chl_oc3", "Rrs_<wave 400-725>", "x_<int>"); a null prefix or suffix
+ * counts as empty. The text is the calling thread's, valid until its next
+ * call of this function. Fault (a null record): null. */
+KESINFO_API const char* kesinfoEntryPattern(const productInfo_str* info);
+
+/* The full product names that the sensor supports, each with the walk
+ * position (from 0) of the entry that findProductInfo answers it with: an
+ * entry of one name gives it unless an earlier entry answers it; a wavelength
+ * entry gives its name at each of the sensor's band wavelengths (rounded,
+ * infrared bands included, in band order, each once) inside its window,
+ * unless an earlier entry answers it; an entry of another parameter gives its
+ * pattern (kesinfoEntryPattern); last comes "chl_ocx" when the sensor has a
+ * default chlorophyll product that an entry answers. In the walk's order.
+ * Returns their number; read them with kesinfoSensorProduct. Fault: -1, also
+ * when the sensor's characteristics cannot be read (in exit mode too, after
+ * rdsensorinfo's own message, as rdsensorinfo answers). */
+KESINFO_API int kesinfoSensorProducts(int sensorId);
+/* Name `index` of this thread's last kesinfoSensorProducts list, with the
+ * entry's walk position in *entry and 1 in *isPattern for a pattern, else 0
+ * (either may be null); null outside the list. Valid until this thread's next
+ * kesinfoSensorProducts. No fault. */
+KESINFO_API const char* kesinfoSensorProduct(int index, int* entry, int* isPattern);
+
+/* What a full product name needs of a sensor, by the first entry that it
+ * could denote (a wavelength outside an entry's window denotes none). */
+#define KESINFO_NAME_NO_ENTRY 0            /* no entry could answer it */
+#define KESINFO_NAME_SENSORLESS 1          /* no sensor: its entry takes none */
+#define KESINFO_NAME_WAVELENGTH 2          /* it carries a wavelength: a sensor's bands */
+#define KESINFO_NAME_DEFAULT_CHLOROPHYLL 3 /* "chl_ocx": a sensor's default product */
+/* The KESINFO_NAME_ need of the name. Fault: -1. */
+KESINFO_API int kesinfoNameKind(const char* productName);
+
+/* Why findProductInfo finds no entry for a name, and the items that say it. */
+#define KESINFO_MISS_UNEXPLAINED 0 /* no items */
+#define KESINFO_MISS_NEAREST_BANDS                                                                 \
+    1 /* the one or two of the sensor's bands                                                      \
+         nearest the name's wavelength inside                                                      \
+         the window of the first entry whose                                                       \
+         window holds it, ascending, as text */
+#define KESINFO_MISS_NO_BAND                                                                       \
+    2 /* that entry's pattern: no band of the                                                      \
+         sensor lies in its window */
+#define KESINFO_MISS_OUTSIDE_WINDOW                                                                \
+    3 /* the wavelength as text, then the                                                          \
+         pattern of the first entry the rest of                                                    \
+         the name fits, whose window it is                                                         \
+         outside */
+#define KESINFO_MISS_SIMILAR_NAMES                                                                 \
+    4 /* up to 3 names of a similar spelling:                                                      \
+         the sensor's names (sensorId -1: the                                                      \
+         entries at the numbers the name holds) */
+/* The KESINFO_MISS_ explanation of a miss of `productName` for `sensorId`
+ * (-1: none; the bands are then never asked), with the number of its items in
+ * *count (may be null); read them with kesinfoNearMissItem. A sensor whose
+ * characteristics cannot be read has no bands for the similar names, as in
+ * a lookup: the failure is kept, not returned. Fault: -1, also when the
+ * bands that the answer needs cannot be read. */
+KESINFO_API int kesinfoNearMiss(const char* productName, int sensorId, int* count);
+/* Item `index` of this thread's last kesinfoNearMiss; null outside. Valid
+ * until this thread's next kesinfoNearMiss. No fault. */
+KESINFO_API const char* kesinfoNearMissItem(int index);
+
 /* ---- Sensor registry ----------------------------------------------------- */
 /* Built-in tables only: none of these meets a fault. */
 

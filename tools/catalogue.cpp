@@ -1,8 +1,9 @@
 // The catalogue subject: the listing of the catalogue's entries (whole, by
 // category, by search, by the names a sensor supports) and the entry a full
-// product name denotes, explained, from the walk and the lookup.
+// product name denotes, explained. Which names an entry answers to, which
+// entry answers a name and why none does are the library's answers; this
+// unit only filters and prints them.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,23 +32,18 @@ std::string text(const char* value) {
     return value != nullptr ? value : "";
 }
 
-// The name that stands for a sensor's default chlorophyll product.
-const char* const kDefaultChlorophyll = "chl_ocx";
-
-// One entry of the walk: what a listing shows and what names it answers to.
+// One entry of the walk: what a listing shows, and the pattern of the names
+// it answers to (chl_oc3, Rrs_<wave 400-725>), as the library writes it.
 struct Entry {
-    std::string prefix, suffix, designator;
-    int waveMin = -1, waveMax = -1;
-    std::string productName, algorithmName, units, category, standardName, description, titleFormat;
+    std::string pattern;
+    std::string algorithmName, units, category, standardName, description, titleFormat;
     Json fields; // the record's fields that a listing shows, nulls as null
 
     // The JSON fields are built only when `withFields` (a listing in JSON).
     explicit Entry(const productInfo_str& r, bool withFields = true)
-        : prefix(text(r.prefix)), suffix(text(r.suffix)), designator(text(r.paramDesignator)),
-          waveMin(r.paramWaveMin), waveMax(r.paramWaveMax), productName(text(r.productName)),
-          algorithmName(text(r.algorithmName)), units(text(r.units)), category(text(r.category)),
-          standardName(text(r.standardName)), description(text(r.description)),
-          titleFormat(text(r.titleFormat)) {
+        : pattern(text(kesinfoEntryPattern(&r))), algorithmName(text(r.algorithmName)),
+          units(text(r.units)), category(text(r.category)), standardName(text(r.standardName)),
+          description(text(r.description)), titleFormat(text(r.titleFormat)) {
         if (withFields)
             fields = {{"productName", orNull(r.productName)},
                       {"algorithmName", orNull(r.algorithmName)},
@@ -60,31 +56,6 @@ struct Entry {
                       {"category", orNull(r.category)},
                       {"standardName", orNull(r.standardName)},
                       {"titleFormat", orNull(r.titleFormat)}};
-    }
-
-    bool hasWavelength() const { return designator == "wave"; }
-    bool hasParameter() const { return designator != "none"; }
-    bool inWindow(int v) const { return v >= waveMin && v <= waveMax; }
-
-    // The names it answers to: the prefix and suffix around a placeholder
-    // for the parameter, such as chl_oc3 or Rrs_<wave 400-725>.
-    std::string pattern() const {
-        std::string middle;
-        if (hasWavelength())
-            middle = "<wave " + std::to_string(waveMin) + "-" + std::to_string(waveMax) + ">";
-        else if (hasParameter())
-            middle = "<" + designator + ">";
-        return prefix + middle + suffix;
-    }
-
-    // The entry a lookup's record came from: a record copies every header
-    // of its entry, and of two entries alike in all of them only the first
-    // is ever found. The default chlorophyll name replaces the suffix.
-    bool answered(const productInfo_str& r, bool suffixReplaced) const {
-        return productName == text(r.productName) && algorithmName == text(r.algorithmName) &&
-               prefix == text(r.prefix) && (suffixReplaced || suffix == text(r.suffix)) &&
-               designator == text(r.paramDesignator) && waveMin == r.paramWaveMin &&
-               waveMax == r.paramWaveMax;
     }
 };
 
@@ -99,29 +70,6 @@ bool readCatalogue(Context& c, std::vector<Entry>* entries) {
         entries->emplace_back(*record);
     } while (getNextProductInfo(record.get()));
     return !c.libraryFault();
-}
-
-// How a name compares with an entry without a sensor's bands, by the
-// lookup's own rule. A wavelength outside the entry's window fits it no more
-// than None does; it only tells a near miss apart.
-enum class Fit { None, Exact, Parameter, Wavelength, OutsideWindow };
-
-Fit fit(const std::string& name, const Entry& e, int* value) {
-    if (name.compare(0, e.prefix.size(), e.prefix) != 0)
-        return Fit::None;
-    if (!e.hasParameter())
-        return name == e.prefix + e.suffix ? Fit::Exact : Fit::None;
-    if (name.size() < e.prefix.size() + e.suffix.size() + 1 ||
-        name.compare(name.size() - e.suffix.size(), e.suffix.size(), e.suffix) != 0)
-        return Fit::None;
-    std::string middle =
-        name.substr(e.prefix.size(), name.size() - e.prefix.size() - e.suffix.size());
-    if (!isValidInt(middle.c_str()))
-        return Fit::None;
-    *value = std::atoi(middle.c_str());
-    if (!e.hasWavelength())
-        return Fit::Parameter;
-    return e.inWindow(*value) ? Fit::Wavelength : Fit::OutsideWindow;
 }
 
 // The sensor's rounded band wavelengths, in band order (infrared bands
@@ -147,7 +95,7 @@ bool sensorBands(Context& c, int id, std::vector<int>* rounded, std::vector<floa
 }
 
 Json entryJson(const Entry& e, const std::string& name) {
-    Json json = {{"name", name}, {"entry", e.pattern()}};
+    Json json = {{"name", name}, {"entry", e.pattern}};
     json.update(e.fields);
     return json;
 }
@@ -171,7 +119,7 @@ bool kept(const Entry& e, const std::string& name, const ListOptions& o) {
         return false;
     if (o.search.empty())
         return true;
-    return containsFolded(name, o.search) || containsFolded(e.pattern(), o.search) ||
+    return containsFolded(name, o.search) || containsFolded(e.pattern, o.search) ||
            containsFolded(e.description, o.search) || containsFolded(e.titleFormat, o.search) ||
            containsFolded(e.standardName, o.search) || containsFolded(e.units, o.search);
 }
@@ -181,63 +129,22 @@ struct Row {
     std::size_t entry;
 };
 
-// The concrete names the sensor supports, each with the entry that the lookup
-// really resolves it to: a "wave" entry's name for every band inside its
-// window, unless an earlier entry answers it; "band" and "int" entries as
-// their patterns; and the default chlorophyll name.
-bool sensorRows(Context& c, int id, const std::vector<Entry>& entries, std::vector<Row>* rows) {
-    std::vector<int> rounded;
-    std::vector<float> wavelengths;
-    if (!sensorBands(c, id, &rounded, &wavelengths))
+// The names the sensor supports, each with the entry that the lookup
+// resolves it to, as the library lists them; false after a fault.
+bool sensorRows(Context& c, int id, std::size_t entries, std::vector<Row>* rows) {
+    int count = kesinfoSensorProducts(id);
+    if (c.libraryFault() || count < 0)
         return false;
-    Record record = newRecord();
-    // The entry the lookup answers with, or entries.size() for none.
-    auto resolve = [&](const std::string& name, std::size_t* index) {
-        if (!findProductInfo(name.c_str(), id, record.get()))
-            return !c.libraryFault();
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].answered(*record, false)) {
-                *index = i;
-                break;
-            }
-        return !c.libraryFault();
-    };
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        std::vector<std::string> names;
-        if (!e.hasParameter()) {
-            names.push_back(e.prefix + e.suffix);
-        } else if (!e.hasWavelength()) {
-            rows->push_back({e.pattern(), i});
-            continue;
-        } else {
-            for (std::size_t b = 0; b < rounded.size(); ++b) {
-                std::string name = e.prefix + std::to_string(rounded[b]) + e.suffix;
-                if (e.inWindow(rounded[b]) &&
-                    std::find(names.begin(), names.end(), name) == names.end())
-                    names.push_back(name);
-            }
+    for (int i = 0; i < count; ++i) {
+        int entry = -1;
+        const char* name = kesinfoSensorProduct(i, &entry, nullptr);
+        // Not reached while the catalogue is the one just walked.
+        if (name == nullptr || entry < 0 || static_cast<std::size_t>(entry) >= entries) {
+            c.err << "kesinfo: the catalogue changed during the listing\n";
+            return false;
         }
-        for (const std::string& name : names) {
-            std::size_t index = entries.size();
-            if (!resolve(name, &index))
-                return false;
-            if (index == i)
-                rows->push_back({name, i});
-        }
+        rows->push_back({name, static_cast<std::size_t>(entry)});
     }
-    // The catalogue loaded and every entry read, the only fault left to the
-    // default chlorophyll name is a sensor without one: then it is no name
-    // the sensor supports.
-    std::size_t index = entries.size();
-    if (findProductInfo(kDefaultChlorophyll, id, record.get())) {
-        for (std::size_t i = 0; i < entries.size() && index == entries.size(); ++i)
-            if (entries[i].answered(*record, true))
-                index = i;
-    }
-    kesinfoClearFault();
-    if (index < entries.size())
-        rows->push_back({kDefaultChlorophyll, index});
     return true;
 }
 
@@ -327,7 +234,7 @@ int streamProducts(Context& c, const ListOptions& o) {
     do {
         Entry e(*record, c.json);
         addCategory(&categories, e.category);
-        std::string name = e.pattern();
+        const std::string& name = e.pattern;
         if (!kept(e, name, o))
             continue;
         listed = true;
@@ -365,7 +272,7 @@ int listProducts(Context& c, const ListOptions& o) {
         return listCategories(c, entries);
 
     std::vector<Row> rows;
-    if (!sensorRows(c, id, entries, &rows))
+    if (!sensorRows(c, id, entries.size(), &rows))
         return kFault;
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row& r) { return !kept(entries[r.entry], r.name, o); }),
@@ -389,7 +296,7 @@ int listProducts(Context& c, const ListOptions& o) {
     Table table(header, "");
     for (const Row& r : rows) {
         std::vector<std::string> row = listingRow(entries[r.entry], r.name);
-        row.insert(row.begin() + 1, entries[r.entry].pattern());
+        row.insert(row.begin() + 1, entries[r.entry].pattern);
         table.add(std::move(row));
     }
     table.print(c.out);
@@ -399,10 +306,18 @@ int listProducts(Context& c, const ListOptions& o) {
 // Every field of the record under its own name, nulls as null.
 Json recordJson(const productInfo_str& r) {
     Json json = {{"fullProductName", getProductNameFull(&r)}};
-#define KESINFO_STRING_FIELD(name, cleared) json[#name] = orNull(r.name);
-#define KESINFO_INT_FIELD(name, cleared) json[#name] = r.name;
-#define KESINFO_DOUBLE_FIELD(name, cleared) json[#name] = doubleJson(r.name);
-#include "../catalogue/productFields.def"
+    const char* record = reinterpret_cast<const char*>(&r);
+    for (int i = 0; i < kesinfoRecordFieldCount(); ++i) {
+        int type = -1;
+        std::size_t offset = 0;
+        const char* name = kesinfoRecordField(i, &type, &offset);
+        if (type == KESINFO_FIELD_TEXT)
+            json[name] = orNull(*reinterpret_cast<char* const*>(record + offset));
+        else if (type == KESINFO_FIELD_INT)
+            json[name] = *reinterpret_cast<const int*>(record + offset);
+        else
+            json[name] = doubleJson(*reinterpret_cast<const double*>(record + offset));
+    }
     return json;
 }
 
@@ -436,7 +351,7 @@ Json answeredJson(const productInfo_str& r) {
 }
 
 std::string answeredText(const productInfo_str& r) {
-    std::string window = text(r.paramDesignator) == "wave"
+    std::string window = kesinfoEntryKind(&r) == KESINFO_ENTRY_WAVELENGTH
                              ? ", window " + std::to_string(r.paramWaveMin) + "-" +
                                    std::to_string(r.paramWaveMax) + " nm"
                              : "";
@@ -444,140 +359,35 @@ std::string answeredText(const productInfo_str& r) {
            ", designator " + orDash(r.paramDesignator) + window;
 }
 
-// The runs of digits in a name, as it spells them: the parameter values it
-// may have meant (rrs_443 for Rrs_443).
-std::vector<std::string> numbersIn(const std::string& name) {
-    std::vector<std::string> numbers;
-    auto digit = [&](std::size_t i) {
-        return i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]));
-    };
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (!digit(i))
-            continue;
-        std::size_t end = i;
-        while (digit(end))
-            ++end;
-        if (end - i <= 9) // what atoi reads without overflow
-            numbers.push_back(name.substr(i, end - i));
-        i = end;
+// Why no entry answers, as the library explains it: the nearest bands for a
+// wavelength that no band of the sensor has, the window that a wavelength
+// lies outside, else names of a similar spelling. False after a fault.
+bool nearMiss(Context& c, const std::string& name, int id, std::string* why) {
+    int count = 0;
+    int kind = kesinfoNearMiss(name.c_str(), id, &count);
+    if (kind < 0) {
+        c.libraryFault();
+        return false;
     }
-    return numbers;
-}
-
-// The sensor's rounded band wavelengths, for suggestions alone: the answer
-// never needed them, so a sensor whose characteristics cannot be read has
-// none here, and no fault.
-std::vector<int> bandsForSuggestions(int id) {
-    std::vector<int> rounded;
-    if (id < 0)
-        return rounded;
-    int verbose = want_verbose;
-    want_verbose = 0;
-    int* iwave = nullptr;
-    int before = rdsensorinfo(id, 0, "iwave", &iwave);
-    bool fault = kesinfoLastFault() != nullptr;
-    int infrared = rdsensorinfo(id, 0, "NbandsIR", nullptr);
-    fault = fault || kesinfoLastFault() != nullptr;
-    want_verbose = verbose;
+    // The sensor's bands only add suggestions here: a sensor whose
+    // characteristics cannot be read goes without them, and no fault.
     kesinfoClearFault();
-    if (!fault && before >= 0 && infrared >= 0 && iwave != nullptr)
-        rounded.assign(iwave, iwave + before + infrared);
-    return rounded;
-}
-
-// The names that a misspelt one is measured against: every entry without a
-// parameter; a wavelength entry at each of the sensor's bands in its window
-// (without the sensor's bands, at the numbers the name holds, if inside);
-// a band or integer entry at the numbers the name holds.
-std::vector<std::string> candidateNames(const std::string& name, int id,
-                                        const std::vector<Entry>& entries) {
-    std::vector<int> bands = bandsForSuggestions(id);
-    std::vector<std::string> numbers = numbersIn(name);
-    std::vector<std::string> names;
-    auto add = [&](std::string candidate) {
-        if (std::find(names.begin(), names.end(), candidate) == names.end())
-            names.push_back(std::move(candidate));
-    };
-    for (const Entry& e : entries) {
-        if (!e.hasParameter()) {
-            add(e.prefix + e.suffix);
-        } else if (e.hasWavelength() && !bands.empty()) {
-            for (int w : bands)
-                if (e.inWindow(w))
-                    add(e.prefix + std::to_string(w) + e.suffix);
-        } else {
-            for (const std::string& number : numbers)
-                if (!e.hasWavelength() || e.inWindow(std::atoi(number.c_str())))
-                    add(e.prefix + number + e.suffix);
-        }
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(text(kesinfoNearMissItem(i)));
+    why->clear();
+    if (kind == KESINFO_MISS_NEAREST_BANDS && !items.empty()) {
+        *why = "; nearest bands: ";
+        for (std::size_t i = 0; i < items.size(); ++i)
+            *why += (i > 0 ? ", " : "") + items[i];
+    } else if (kind == KESINFO_MISS_NO_BAND && items.size() == 1) {
+        *why = "; no band of the sensor lies in " + items[0];
+    } else if (kind == KESINFO_MISS_OUTSIDE_WINDOW && items.size() == 2) {
+        *why = "; " + items[0] + " nm lies outside the window of " + items[1];
+    } else if (kind == KESINFO_MISS_SIMILAR_NAMES) {
+        *why = didYouMean(items);
     }
-    return names;
-}
-
-// Why no entry answers: for a wavelength that an entry's window holds but no
-// band of the sensor has, the nearest bands; for one outside the window of
-// the entry that the rest of the name fits, that window; else names of a
-// similar spelling.
-std::string nearMiss(Context& c, const std::string& name, int id) {
-    std::vector<Entry> entries;
-    if (!readCatalogue(c, &entries))
-        return {};
-    std::vector<int> rounded;
-    std::vector<float> wavelengths;
-    const Entry* outside = nullptr;
-    int outsideValue = 0;
-    for (const Entry& e : entries) {
-        int value = 0;
-        Fit f = fit(name, e, &value);
-        if (f == Fit::OutsideWindow && outside == nullptr) {
-            outside = &e;
-            outsideValue = value;
-        }
-        if (id >= 0 && f == Fit::Wavelength) {
-            if (rounded.empty() && !sensorBands(c, id, &rounded, &wavelengths))
-                return {};
-            std::vector<int> inside;
-            for (int w : rounded)
-                if (e.inWindow(w) && std::find(inside.begin(), inside.end(), w) == inside.end())
-                    inside.push_back(w);
-            std::stable_sort(inside.begin(), inside.end(), [value](int a, int b) {
-                return std::abs(a - value) < std::abs(b - value);
-            });
-            if (inside.size() > 2)
-                inside.resize(2);
-            std::sort(inside.begin(), inside.end());
-            if (inside.empty())
-                return "; no band of the sensor lies in " + e.pattern();
-            std::string text = "; nearest bands: ";
-            for (std::size_t i = 0; i < inside.size(); ++i)
-                text += (i > 0 ? ", " : "") + std::to_string(inside[i]);
-            return text;
-        }
-    }
-    if (outside != nullptr)
-        return "; " + std::to_string(outsideValue) + " nm lies outside the window of " +
-               outside->pattern();
-    return didYouMean(nearestWords(name, candidateNames(name, id, entries), 3));
-}
-
-// Whether the name's entry depends on the sensor, decided from the entries:
-// the first entry that could answer it carries a wavelength (or it is the
-// default chlorophyll name). Sets *any when some entry could answer it.
-bool needsSensor(const std::string& name, const std::vector<Entry>& entries, bool* any) {
-    *any = false;
-    if (name == kDefaultChlorophyll) {
-        *any = true;
-        return true;
-    }
-    for (const Entry& e : entries) {
-        int value = 0;
-        Fit f = fit(name, e, &value);
-        if (f == Fit::None || f == Fit::OutsideWindow)
-            continue;
-        *any = true;
-        return f == Fit::Wavelength;
-    }
-    return false;
+    return true;
 }
 
 int showProduct(Context& c, const std::string& name, const std::string& sensor) {
@@ -587,21 +397,21 @@ int showProduct(Context& c, const std::string& name, const std::string& sensor) 
         if (id < 0)
             return c.noAnswer(unknownSensor(sensor));
     } else {
-        std::vector<Entry> entries;
-        if (!readCatalogue(c, &entries))
+        c.beforeLibrary();
+        int kind = kesinfoNameKind(name.c_str());
+        if (c.libraryFault() || kind < 0)
             return kFault;
-        bool any = false;
-        if (needsSensor(name, entries, &any)) {
+        if (kind == KESINFO_NAME_WAVELENGTH || kind == KESINFO_NAME_DEFAULT_CHLOROPHYLL) {
             c.err << "kesinfo: \"" << name << "\" "
-                  << (name == kDefaultChlorophyll
+                  << (kind == KESINFO_NAME_DEFAULT_CHLOROPHYLL
                           ? "stands for a sensor's default chlorophyll product"
                           : "carries a wavelength, which only a sensor's bands resolve")
                   << ": give --sensor SENSOR\nRun 'kesinfo help product' for more information.\n";
             return kUsage;
         }
-        if (!any) {
-            std::string why = nearMiss(c, name, -1);
-            if (c.libraryFault())
+        if (kind == KESINFO_NAME_NO_ENTRY) {
+            std::string why;
+            if (!nearMiss(c, name, -1, &why))
                 return kFault;
             return c.noAnswer("no product \"" + name + "\"" + why);
         }
@@ -614,14 +424,14 @@ int showProduct(Context& c, const std::string& name, const std::string& sensor) 
     if (c.libraryFault())
         return kFault;
     if (!found) {
-        std::string why = nearMiss(c, name, id);
-        if (c.libraryFault())
+        std::string why;
+        if (!nearMiss(c, name, id, &why))
             return kFault;
         return c.noAnswer("no product \"" + name + "\"" +
                           (id >= 0 ? std::string(" for ") + sensorId2SensorName(id) : "") + why);
     }
     BandMatch band;
-    if (id >= 0 && text(record->paramDesignator) == "wave") {
+    if (id >= 0 && kesinfoEntryKind(record.get()) == KESINFO_ENTRY_WAVELENGTH) {
         band = matchedBand(c, id, record->prod_ix);
         if (c.libraryFault())
             return kFault;

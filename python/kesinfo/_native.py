@@ -102,44 +102,17 @@ def _load_library() -> tuple[ctypes.CDLL, str]:
 
 # ---- The product record -----------------------------------------------------
 
-# The record's fields in the header's order. Strings are read as bytes (None
-# for a null pointer) and never written from Python.
+# Strings are read as bytes (None for a null pointer) and never written from
+# Python. The fields themselves come from the library once it is loaded.
 c_text = ctypes.c_char_p
-RECORD_FIELDS: tuple[tuple[str, Any], ...] = (
-    ("description", c_text),
-    ("units", c_text),
-    ("palette", c_text),
-    ("paramDesignator", c_text),
-    ("paramWaveMin", ctypes.c_int),
-    ("paramWaveMax", ctypes.c_int),
-    ("standardName", c_text),
-    ("category", c_text),
-    ("dataType", c_text),
-    ("prefix", c_text),
-    ("suffix", c_text),
-    ("algorithmName", c_text),
-    ("productName", c_text),
-    ("cat_ix", ctypes.c_int),
-    ("prod_ix", ctypes.c_int),
-    ("rank", ctypes.c_int),
-    ("fillValue", ctypes.c_double),
-    ("validMin", ctypes.c_double),
-    ("validMax", ctypes.c_double),
-    ("displayScale", c_text),
-    ("displayMin", ctypes.c_double),
-    ("displayMax", ctypes.c_double),
-    ("scaleFactor", ctypes.c_double),
-    ("addOffset", ctypes.c_double),
-    ("reference", c_text),
-    ("comment", c_text),
-    ("titleFormat", c_text),
-)
+FIELD_TEXT = 0
+FIELD_INT = 1
+FIELD_DOUBLE = 2
+_FIELD_TYPES: dict[int, Any] = {FIELD_TEXT: c_text, FIELD_INT: ctypes.c_int, FIELD_DOUBLE: ctypes.c_double}
 
 
 class ProductRecord(ctypes.Structure):
-    """The library's productInfo_str."""
-
-    _fields_ = list(RECORD_FIELDS)
+    """The library's productInfo_str, laid out as the library gives its fields."""
 
 
 _RecordPointer = ctypes.POINTER(ProductRecord)
@@ -183,6 +156,12 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoDoiMissKey": (ctypes.c_char_p, [ctypes.c_int]),
     "kesinfoDoiMissNameCount": (ctypes.c_int, []),
     "kesinfoDoiMissName": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoRecordFieldCount": (ctypes.c_int, []),
+    "kesinfoRecordField": (
+        ctypes.c_char_p,
+        [ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_size_t)],
+    ),
+    "kesinfoRecordSize": (ctypes.c_size_t, []),
 }
 
 
@@ -201,6 +180,29 @@ def _bind(library: ctypes.CDLL, where: str) -> ctypes.CDLL:
 
 lib, library_path = _load_library()
 _bind(lib, library_path)
+
+
+def _record_fields(library: ctypes.CDLL) -> tuple[tuple[str, Any], ...]:
+    """The record's fields in the header's order, as the library lists them,
+    with the offsets that the library gives checked against ctypes' layout."""
+    fields = []
+    offsets = []
+    for index in range(library.kesinfoRecordFieldCount()):
+        kind = ctypes.c_int(-1)
+        offset = ctypes.c_size_t(0)
+        name = library.kesinfoRecordField(index, ctypes.byref(kind), ctypes.byref(offset))
+        if name is None or kind.value not in _FIELD_TYPES:
+            raise ImportError(f"kesinfo: {library_path} gives no usable record field {index}")
+        fields.append((name.decode("ascii"), _FIELD_TYPES[kind.value]))
+        offsets.append(offset.value)
+    ProductRecord._fields_ = fields
+    laid_out = [getattr(ProductRecord, name).offset for name, _ in fields]
+    if laid_out != offsets or ctypes.sizeof(ProductRecord) != library.kesinfoRecordSize():
+        raise ImportError(f"kesinfo: the record of {library_path} is not laid out as ctypes lays it out")
+    return tuple(fields)
+
+
+RECORD_FIELDS: tuple[tuple[str, Any], ...] = _record_fields(lib)
 
 # A bad data file raises DataError instead of ending the interpreter. The mode
 # is the library's, so it holds for every user of the library in the process.

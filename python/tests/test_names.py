@@ -31,6 +31,18 @@ def test_record_layout_matches_the_header():
     assert [(name, C_TYPES[ctype]) for name, ctype in fields] == list(_native.RECORD_FIELDS)
 
 
+def test_record_layout_is_the_librarys():
+    lib = _native.lib
+    assert lib.kesinfoRecordFieldCount() == len(_native.RECORD_FIELDS)
+    for index, (name, _) in enumerate(_native.RECORD_FIELDS):
+        offset = ctypes.c_size_t()
+        assert lib.kesinfoRecordField(index, None, ctypes.byref(offset)) == name.encode()
+        assert getattr(_native.ProductRecord, name).offset == offset.value
+    assert ctypes.sizeof(_native.ProductRecord) == lib.kesinfoRecordSize()
+    assert lib.kesinfoRecordField(len(_native.RECORD_FIELDS), None, None) is None
+    assert lib.kesinfoRecordField(-1, None, None) is None
+
+
 def test_product_fields_are_the_records():
     names = [f.name for f in dataclasses.fields(kesinfo.Product)]
     assert names == ["product_name"] + [kesinfo.python_name(n) for n, _ in header_record_fields()]
