@@ -402,7 +402,7 @@ Json recordJson(const productInfo_str& r) {
 #define KESINFO_STRING_FIELD(name, cleared) json[#name] = orNull(r.name);
 #define KESINFO_INT_FIELD(name, cleared) json[#name] = r.name;
 #define KESINFO_DOUBLE_FIELD(name, cleared) json[#name] = doubleJson(r.name);
-#include "../catalogue/productFields.def"
+#include "../rules/productFields.def"
     return json;
 }
 
