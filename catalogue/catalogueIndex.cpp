@@ -41,13 +41,6 @@ std::uint32_t hashPieces(const TextPiece (&pieces)[2], std::uint32_t hash) {
 
 } // namespace
 
-EntryKind kindOf(const char* designator) {
-    if (designator[0] == 'n' && std::strcmp(designator, "none") == 0)
-        return EntryKind::fixed;
-    return designator[0] == 'w' && std::strcmp(designator, "wave") == 0 ? EntryKind::wave
-                                                                        : EntryKind::number;
-}
-
 NameKeys keysOf(const char* name, std::vector<std::uint32_t>* hashes) {
     hashes->clear();
     std::uint32_t hash = kHashBasis;

@@ -14,11 +14,10 @@
 #include <pugixml.hpp>
 #include <vector>
 
+#include "entryRules.h"
 #include "kesinfo.h"
 
 namespace kesinfo {
-
-enum class EntryKind : std::uint8_t { fixed, number, wave };
 
 struct IndexedEntry {
     pugi::xml_node algorithm; // its product is the parent
@@ -64,15 +63,6 @@ void compactIndex(CatalogueIndex* index);
 // 4,294,967,295th entry): lookups then scan past the indexed part as before.
 bool addEntry(CatalogueIndex* index, pugi::xml_node algorithm, const char* prefix,
               const char* suffix, const char* designator, int waveMin, int waveMax);
-
-// Characters of a text that need not end in NUL.
-struct TextPiece {
-    const char* text;
-    std::size_t length;
-};
-
-// The kind of entry that a header's designator makes.
-EntryKind kindOf(const char* designator);
 
 // addEntry for a prefix and a suffix each given as the two pieces that
 // compose them (the second may be empty), as a scan reads them from the

@@ -17,14 +17,10 @@
 
 #include "boundary.h"
 #include "catalogueIndex.h"
+#include "catalogueState.h"
 #include "catalogueTables.h"
 #include "kesinfo_internal.h"
 #include "similarNames.h"
-
-namespace kesinfo::steps {
-void getFirstProductInfo(productInfo_str* info);
-int getNextProductInfo(productInfo_str* info);
-} // namespace kesinfo::steps
 
 namespace kesinfo {
 

@@ -1,4 +1,5 @@
-// The product record: clearing, copying, printing and the full product name.
+// The product record: clearing, copying, printing and the full product name,
+// and what the record's exported calls do inside the boundary (api/record.cpp).
 // Records own their strings; every operation that replaces a string releases
 // the block it replaces, once its replacement is had: a record that a fault
 // interrupts holds valid strings (some old, some new) and can be freed.
@@ -12,8 +13,8 @@
 #include "boundary.h"
 #include "catalogueTables.h"
 #include "kesinfo.h"
-#include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
+#include "productRecord.h"
 #include "threadResults.h"
 
 namespace {
@@ -166,74 +167,68 @@ char* composeNameFull(const productInfo_str* info) {
 
 } // namespace
 
-using kesinfo::atBoundary;
 using kesinfo::refusedNull;
 
-extern "C" {
+namespace kesinfo::calls {
 
 void initProductInfo(productInfo_str* info) {
-    atBoundary([&] {
-        if (refusedNull(info, "initProductInfo", "info"))
-            return;
-        std::memset(info, 0, sizeof(*info));
-        kesinfo::clearRecord(info);
-    });
+    if (refusedNull(info, "initProductInfo", "info"))
+        return;
+    std::memset(info, 0, sizeof(*info));
+    clearRecord(info);
 }
 
-productInfo_str* allocateProductInfo(void) {
-    return atBoundary<productInfo_str*>(nullptr, [] {
-        auto* info = static_cast<productInfo_str*>(
-            kesinfo::allocate(sizeof(productInfo_str), "productInfo"));
-        try {
-            kesinfo::clearRecord(info);
-        } catch (...) {
-            kesinfo::freeRecord(info);
-            throw;
-        }
-        return info;
-    });
+productInfo_str* allocateProductInfo() {
+    auto* info = static_cast<productInfo_str*>(allocate(sizeof(productInfo_str), "productInfo"));
+    try {
+        clearRecord(info);
+    } catch (...) {
+        freeRecord(info);
+        throw;
+    }
+    return info;
 }
 
 void freeProductInfo(productInfo_str* info) {
     // A null record is nothing to free, as for free().
-    atBoundary([&] {
-        if (info != nullptr)
-            kesinfo::freeRecord(info);
-    });
+    if (info != nullptr)
+        freeRecord(info);
 }
 
 void clearProductInfo(productInfo_str* info) {
-    atBoundary([&] {
-        if (!refusedNull(info, "clearProductInfo", "info"))
-            kesinfo::clearRecord(info);
-    });
+    if (!refusedNull(info, "clearProductInfo", "info"))
+        clearRecord(info);
 }
 
 void copyProductInfo(productInfo_str* dest, const productInfo_str* src) {
-    atBoundary([&] {
-        if (!refusedNull(dest, "copyProductInfo", "dest") &&
-            !refusedNull(src, "copyProductInfo", "src"))
-            kesinfo::copyRecord(dest, src);
-    });
+    if (!refusedNull(dest, "copyProductInfo", "dest") &&
+        !refusedNull(src, "copyProductInfo", "src"))
+        copyRecord(dest, src);
 }
 
 void printProductInfo(const char* productNameFull, const productInfo_str* info) {
     // A null name is printed as a null field is.
-    atBoundary([&] {
-        if (!refusedNull(info, "printProductInfo", "info"))
-            printRecord(productNameFull, info);
-    });
+    if (!refusedNull(info, "printProductInfo", "info"))
+        printRecord(productNameFull, info);
 }
 
 char* getProductNameFull(const productInfo_str* info) {
-    return atBoundary<char*>(nullptr, [&]() -> char* {
-        if (refusedNull(info, "getProductNameFull", "info"))
-            return nullptr;
-        return composeNameFull(info);
-    });
+    if (refusedNull(info, "getProductNameFull", "info"))
+        return nullptr;
+    return composeNameFull(info);
 }
 
-} // extern "C"
+void copyProductInfoHeader(productInfo_str* dest, const productInfo_str* src) {
+    if (refusedNull(dest, "copyProductInfoHeader", "dest") ||
+        refusedNull(src, "copyProductInfoHeader", "src"))
+        return;
+    replaceString(&dest->productName, src->productName);
+    replaceString(&dest->paramDesignator, src->paramDesignator);
+    dest->paramWaveMin = src->paramWaveMin;
+    dest->paramWaveMax = src->paramWaveMax;
+}
+
+} // namespace kesinfo::calls
 
 namespace kesinfo {
 
@@ -251,15 +246,3 @@ char* reserveText(char** field, std::size_t length) {
 }
 
 } // namespace kesinfo
-
-void copyProductInfoHeader(productInfo_str* dest, const productInfo_str* src) {
-    atBoundary([&] {
-        if (refusedNull(dest, "copyProductInfoHeader", "dest") ||
-            refusedNull(src, "copyProductInfoHeader", "src"))
-            return;
-        replaceString(&dest->productName, src->productName);
-        replaceString(&dest->paramDesignator, src->paramDesignator);
-        dest->paramWaveMin = src->paramWaveMin;
-        dest->paramWaveMax = src->paramWaveMax;
-    });
-}

@@ -65,7 +65,7 @@ def test_python_names(c_name, python_name):
 
 
 def test_record_layout_matches_the_field_table():
-    table = (SOURCE_DIR / "catalogue" / "productFields.def").read_text()
+    table = (SOURCE_DIR / "rules" / "productFields.def").read_text()
     kinds = {"STRING": ctypes.c_char_p, "INT": ctypes.c_int, "DOUBLE": ctypes.c_double}
     fields = re.findall(r"^KESINFO_(STRING|INT|DOUBLE)_FIELD\((\w+),", table, re.M)
     assert [(name, kinds[kind]) for kind, name in fields] == list(_native.RECORD_FIELDS)

@@ -1,10 +1,12 @@
-// The catalogue's rules as tables, shared by the readers and by the data-root
-// check so that the two cannot drift apart: the elements of product.xml, the
-// values of paramDesignator and the default chlorophyll product of each sensor.
+// The catalogue's format as tables, shared by the readers and by the data-root
+// check so that the two cannot drift apart: the elements of product.xml and
+// the record field each one sets, the values of paramDesignator and the
+// default chlorophyll product of each sensor. No state, no I/O.
 #ifndef KESINFO_CATALOGUE_TABLES_H
 #define KESINFO_CATALOGUE_TABLES_H
 
 #include <cstring>
+#include <string_view>
 
 #include "kesinfo.h"
 #include "sensorTable.h"
@@ -21,17 +23,18 @@ struct CatalogueChild {
     const char* name;
     ChildKind kind;
     ChildOccurs occurs;
+    const char* field; // the record field that its value sets, or "none"
 };
 
-#define KESINFO_CHILD_ENTRY(name, kind, occurs)                                                    \
-    CatalogueChild{#name, ChildKind::kind, ChildOccurs::occurs},
-#define KESINFO_CHILD_SKIP(name, kind, occurs)
+#define KESINFO_CHILD_ENTRY(name, kind, occurs, field)                                             \
+    CatalogueChild{#name, ChildKind::kind, ChildOccurs::occurs, #field},
+#define KESINFO_CHILD_SKIP(name, kind, occurs, field)
 
 #define KESINFO_CHILD_Product KESINFO_CHILD_ENTRY
 #define KESINFO_CHILD_Algorithm KESINFO_CHILD_SKIP
 #define KESINFO_CHILD_Range KESINFO_CHILD_SKIP
-#define KESINFO_CATALOGUE_CHILD(parent, name, kind, occurs)                                        \
-    KESINFO_CHILD_##parent(name, kind, occurs)
+#define KESINFO_CATALOGUE_CHILD(parent, name, kind, occurs, field)                                 \
+    KESINFO_CHILD_##parent(name, kind, occurs, field)
 inline constexpr CatalogueChild kProductChildren[] = {
 #include "catalogueElements.def"
 };
@@ -66,9 +69,49 @@ enum RecordString : unsigned {
 constexpr unsigned bitOf(RecordString field) {
     return 1u << field;
 }
+static_assert(recordStringCount <= 32, "masks of string fields are unsigned");
 
-// clearRecord, leaving the string fields in `keep` (a mask of bitOf) as they are.
-void clearRecordExcept(productInfo_str* info, unsigned keep);
+// The mask bit of the string field named `field`, or 0 for any other name.
+constexpr unsigned stringFieldBit(std::string_view field) {
+    unsigned bit = 0;
+#define KESINFO_STRING_FIELD(name, cleared)                                                        \
+    if (field == #name)                                                                            \
+        bit = bitOf(recordString_##name);
+#include "productFields.def"
+    return bit;
+}
+
+// Whether `field` names a field of the record, or is "none".
+constexpr bool isRecordFieldOrNone(std::string_view field) {
+    bool known = field == "none";
+#define KESINFO_STRING_FIELD(name, cleared) known = known || field == #name;
+#define KESINFO_INT_FIELD(name, cleared) known = known || field == #name;
+#define KESINFO_DOUBLE_FIELD(name, cleared) known = known || field == #name;
+#include "productFields.def"
+    return known;
+}
+
+template <std::size_t N> constexpr bool fieldsAreKnown(const CatalogueChild (&table)[N]) {
+    for (const CatalogueChild& child : table)
+        if (!isRecordFieldOrNone(child.field))
+            return false;
+    return true;
+}
+static_assert(fieldsAreKnown(kProductChildren) && fieldsAreKnown(kAlgorithmChildren) &&
+                  fieldsAreKnown(kRangeChildren),
+              "catalogueElements.def names fields of productFields.def");
+
+// The string fields that the children of `table` from `first` on set, of
+// those in `present` (a mask over the table) alone; of the Text children
+// alone when `textsOnly`.
+constexpr unsigned stringFieldsOf(const CatalogueChild* table, std::size_t count, std::size_t first,
+                                  unsigned present, bool textsOnly) {
+    unsigned fields = 0;
+    for (std::size_t i = first; i < count; ++i)
+        if ((present & (1u << i)) != 0 && (!textsOnly || table[i].kind == ChildKind::Text))
+            fields |= stringFieldBit(table[i].field);
+    return fields;
+}
 
 // The child of that name in the table, or null.
 template <std::size_t N>
