@@ -17,6 +17,7 @@
 #include "catalogueTables.h"
 #include "checkSupport.h"
 #include "descriptionTemplate.h"
+#include "entryRules.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 
@@ -61,6 +62,20 @@ const char* kindName(Kind kind) {
         return "wave";
     }
     return "none";
+}
+
+// The lookup's kind of entry: band and int entries take any integer alike.
+EntryKind entryKind(Kind kind) {
+    return kind == Kind::none   ? EntryKind::fixed
+           : kind == Kind::wave ? EntryKind::wave
+                                : EntryKind::number;
+}
+
+Kind kindOfDesignator(const char* designator) {
+    for (Kind kind : {Kind::none, Kind::band, Kind::intNumber, Kind::wave})
+        if (std::strcmp(kindName(kind), designator) == 0)
+            return kind;
+    return Kind::none;
 }
 
 std::string trimmedText(pugi::xml_node node) {
@@ -108,22 +123,17 @@ class NameIndex {
     // The parameterised entries whose prefix, middle and suffix take `name`,
     // with the value of the middle; wave windows are tested, sensor bands not.
     template <typename Visit> void parameterised(std::string_view name, Visit visit) const {
+        std::string text(name);
         for (std::size_t length = 0; length < name.size(); ++length) {
             auto found = byPrefix_.find(std::string(name.substr(0, length)));
             if (found == byPrefix_.end())
                 continue;
             for (std::size_t i : found->second) {
                 const Entry& e = entries_[i];
-                if (name.size() <= length + e.suffix.size() ||
-                    name.substr(name.size() - e.suffix.size()) != e.suffix)
-                    continue;
-                std::string middle(name.substr(length, name.size() - length - e.suffix.size()));
-                if (!validInt(middle.c_str()))
-                    continue;
-                int value = std::atoi(middle.c_str());
-                if (e.kind == Kind::wave && (value < e.min || value > e.max))
-                    continue;
-                visit(i, value);
+                int value = -1;
+                if (matchName(text.c_str(), e.prefix.c_str(), e.suffix.c_str(), entryKind(e.kind),
+                              e.min, e.max, &value) != NameMatch::no)
+                    visit(i, value);
             }
         }
     }
@@ -309,6 +319,7 @@ Designator CatalogueCheck::readDesignators(pugi::xml_node parent, Designator inh
     if (!first)
         return inherited;
     Designator d;
+    DesignatorReading reading;
     bool done = false;
     for (pugi::xml_node node = first; node; node = node.next_sibling("paramDesignator")) {
         std::string value = trimmedText(node);
@@ -317,14 +328,8 @@ Designator CatalogueCheck::readDesignators(pugi::xml_node parent, Designator inh
                "<paramDesignator> " + quoted(value) + " is never read: an earlier one is final");
             continue;
         }
-        if (isFinalDesignator(value.c_str())) {
-            d.kind = value == "none" ? Kind::none : value == "band" ? Kind::band : Kind::intNumber;
-            d.min = d.max = -1;
-            done = true;
-            continue;
-        }
-        const SpectralRegion* region = findSpectralRegion(value.c_str());
-        if (region == nullptr) {
+        DesignatorStep step = readDesignator(value.c_str(), &reading);
+        if (step == DesignatorStep::illegal) {
             d.valid = false;
             if (value.empty())
                 at(KESINFO_ERROR, node, "catalogue.empty-designator",
@@ -336,12 +341,11 @@ Designator CatalogueCheck::readDesignators(pugi::xml_node parent, Designator inh
                        "the entry ends the process");
             continue;
         }
-        d.kind = Kind::wave;
-        if (d.min == -1 || d.min > region->min)
-            d.min = region->min;
-        if (d.max < region->max)
-            d.max = region->max;
+        done = step == DesignatorStep::last;
     }
+    d.kind = kindOfDesignator(reading.designator);
+    d.min = reading.waveMin;
+    d.max = reading.waveMax;
     return d;
 }
 
@@ -447,14 +451,23 @@ void CatalogueCheck::checkAlgorithm(pugi::xml_node algorithm, const std::string&
     e.place = xml_.placeOf(algorithm);
     e.product = productName;
     e.algorithm = name;
-    if (pugi::xml_node prefix = algorithm.child("prefix"))
+    auto joined = [](const TextPiece(&pieces)[2]) {
+        return std::string(pieces[0].text, pieces[0].length) +
+               std::string(pieces[1].text, pieces[1].length);
+    };
+    TextPiece pieces[2];
+    if (pugi::xml_node prefix = algorithm.child("prefix")) {
         e.prefix = trimmedText(prefix);
-    else
-        e.prefix = productName + (d.kind == Kind::none ? "" : "_");
-    if (pugi::xml_node suffix = algorithm.child("suffix"))
+    } else {
+        defaultPrefix({productName.data(), productName.size()}, entryKind(d.kind), pieces);
+        e.prefix = joined(pieces);
+    }
+    if (pugi::xml_node suffix = algorithm.child("suffix")) {
         e.suffix = trimmedText(suffix);
-    else if (!name.empty())
-        e.suffix = "_" + name;
+    } else {
+        defaultSuffix({name.data(), name.size()}, pieces);
+        e.suffix = joined(pieces);
+    }
     entries_.push_back(std::move(e));
 }
 
