@@ -19,6 +19,7 @@
 #include "catalogueIndex.h"
 #include "catalogueState.h"
 #include "catalogueTables.h"
+#include "entryRules.h"
 #include "kesinfo_internal.h"
 #include "similarNames.h"
 
@@ -89,18 +90,8 @@ struct NamedEntry {
     std::string nameAt(const std::string& parameter) const { return prefix + parameter + suffix; }
 };
 
-std::string patternOf(const std::string& prefix, const std::string& suffix, EntryKind kind,
-                      const std::string& designator, int waveMin, int waveMax) {
-    std::string middle;
-    if (kind == EntryKind::wave)
-        middle = "<wave " + std::to_string(waveMin) + "-" + std::to_string(waveMax) + ">";
-    else if (kind == EntryKind::number)
-        middle = "<" + designator + ">";
-    return prefix + middle + suffix;
-}
-
 std::string patternOf(const NamedEntry& e) {
-    return patternOf(e.prefix, e.suffix, e.kind, e.designator, e.waveMin, e.waveMax);
+    return entryPattern(e.prefix, e.suffix, e.kind, e.designator, e.waveMin, e.waveMax);
 }
 
 // A record of the library's own for the walk to copy into.
@@ -302,8 +293,8 @@ int entryKind(const productInfo_str* info) {
 }
 
 std::string entryPattern(const productInfo_str& info) {
-    return patternOf(text(info.prefix), text(info.suffix), kindOfRecord(info),
-                     text(info.paramDesignator), info.paramWaveMin, info.paramWaveMax);
+    return entryPattern(text(info.prefix), text(info.suffix), kindOfRecord(info),
+                        text(info.paramDesignator), info.paramWaveMin, info.paramWaveMax);
 }
 
 const char* entryPatternText(const productInfo_str* info) {

@@ -82,17 +82,8 @@ std::string trimmedText(pugi::xml_node node) {
     return std::string(trimmedView(node.child_value()));
 }
 
-// The names an entry answers to, such as chl_oc3 or Rrs_<wave 400-725>.
 std::string pattern(const Entry& e) {
-    switch (e.kind) {
-    case Kind::none:
-        return e.prefix + e.suffix;
-    case Kind::wave:
-        return e.prefix + "<wave " + std::to_string(e.min) + "-" + std::to_string(e.max) + ">" +
-               e.suffix;
-    default:
-        return e.prefix + "<" + kindName(e.kind) + ">" + e.suffix;
-    }
+    return entryPattern(e.prefix, e.suffix, entryKind(e.kind), kindName(e.kind), e.min, e.max);
 }
 
 std::string describe(const Entry& e) {

@@ -115,4 +115,14 @@ NameMatch matchName(const char* name, const char* prefix, const char* suffix, En
     return kind == EntryKind::wave ? NameMatch::ifSensorWavelength : NameMatch::yes;
 }
 
+std::string entryPattern(std::string_view prefix, std::string_view suffix, EntryKind kind,
+                         std::string_view designator, int waveMin, int waveMax) {
+    std::string pattern(prefix);
+    if (kind == EntryKind::wave)
+        pattern += "<wave " + std::to_string(waveMin) + "-" + std::to_string(waveMax) + ">";
+    else if (kind == EntryKind::number)
+        pattern.append("<").append(designator).append(">");
+    return pattern.append(suffix);
+}
+
 } // namespace kesinfo

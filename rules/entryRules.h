@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kesinfo {
 
@@ -67,6 +69,12 @@ bool parameterValue(const char* middle, std::size_t length, int* value);
 enum class NameMatch { no, yes, ifSensorWavelength };
 NameMatch matchName(const char* name, const char* prefix, const char* suffix, EntryKind kind,
                     int waveMin, int waveMax, int* value);
+
+// The names an entry answers to, as people read them: the prefix and suffix
+// around a placeholder for the parameter, such as chl_oc3, Rrs_<wave 400-725>
+// or aot_<band>; `designator` names the placeholder of a number entry.
+std::string entryPattern(std::string_view prefix, std::string_view suffix, EntryKind kind,
+                         std::string_view designator, int waveMin, int waveMax);
 
 } // namespace kesinfo
 
