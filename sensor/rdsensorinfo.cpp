@@ -699,7 +699,7 @@ int sensorInfoQuery(int sensorId, int flags, const char* name, void* out) {
 extern "C" {
 
 int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
-    return kesinfo::atBoundary(-1, [&] {
+    return kesinfo::atReportingBoundary(-1, [&] {
         // Without `out` a null name asks for Nbands; with it, it names nothing.
         if (out != nullptr && kesinfo::refusedNull(name, "rdsensorinfo", "name"))
             return -1;
