@@ -6,13 +6,14 @@
 #include "kesinfo_internal.h"
 
 using kesinfo::atBoundary;
+using kesinfo::atReportingBoundary;
 using kesinfo::atStatelessBoundary;
 
 extern "C" {
 
 int rdsensorinfo(int sensorId, int flags, const char* name, void* out) {
-    return atBoundary(-1,
-                      [&] { return kesinfo::sensorInfoQueryChecked(sensorId, flags, name, out); });
+    return atReportingBoundary(
+        -1, [&] { return kesinfo::sensorInfoQueryChecked(sensorId, flags, name, out); });
 }
 
 void parseline(const char* line, char* key, char* value) {

@@ -68,6 +68,18 @@ KESINFO_API const char* kesinfoVersion(void);
 #define KESINFO_FAULT_EXIT 0
 #define KESINFO_FAULT_RETURN 1
 
+/* The kinds of the kept message (kesinfoLastFaultKind). A fault made the call
+ * give its "Fault:" value below: every entry point that keeps a message keeps
+ * this kind, rdsensorinfo's own failure included. A report is a
+ * characteristics failure that a product lookup (findProductInfo, and
+ * compareAlgorithmHeader of kesinfo_catalogue.hpp) survives:
+ * KESINFO_KEPT_REPORT when the lookup still answered (findProductInfo found
+ * the entry: 1), KESINFO_KEPT_REPORT_NO_ANSWER when it found nothing (0). */
+#define KESINFO_KEPT_NONE 0
+#define KESINFO_KEPT_REPORT 1
+#define KESINFO_KEPT_REPORT_NO_ANSWER 2
+#define KESINFO_KEPT_FAULT 3
+
 /* Sets the fault mode of the whole process; returns the previous mode, or -1
  * (changing nothing) for a value that is not a mode. */
 KESINFO_API int kesinfoSetFaultMode(int mode);
@@ -75,6 +87,11 @@ KESINFO_API int kesinfoSetFaultMode(int mode);
  * null when there is none. Each entry point called by the program clears it on
  * entry; it stays valid until this thread's next call into the library. */
 KESINFO_API const char* kesinfoLastFault(void);
+/* The kind of the message that kesinfoLastFault() gives: a KESINFO_KEPT_
+ * value, KESINFO_KEPT_NONE when there is none. The same in both modes (in exit
+ * mode a fault other than rdsensorinfo's ends the process first); like the
+ * message, it leaves the kept message as it is. No fault. */
+KESINFO_API int kesinfoLastFaultKind(void);
 /* Forgets the fault kept for this thread. */
 KESINFO_API void kesinfoClearFault(void);
 /* Forgets the loaded catalogue, ends the walk and forgets the sensor whose
@@ -147,7 +164,10 @@ KESINFO_API void getFirstProductInfo(productInfo_str* info);
 /* Copies the next entry into `info`; 0 when there is none. Fault: 0. */
 KESINFO_API int getNextProductInfo(productInfo_str* info);
 /* Finds the entry that a full product name denotes for a sensor; 1 found, 0 not.
- * Fault: 0. A characteristics failure met on the way is kept, not returned. */
+ * Fault: 0. A characteristics failure met on the way (the sensor's file is
+ * missing, say) is kept, not returned: as KESINFO_KEPT_REPORT when the lookup
+ * then found the entry all the same, as KESINFO_KEPT_REPORT_NO_ANSWER when it
+ * found none. */
 KESINFO_API int findProductInfo(const char* productName, int sensorId, productInfo_str* info);
 
 /* The names the catalogue answers to, for programs that list or explain
@@ -294,7 +314,8 @@ KESINFO_API const char* instrumentPlatform2SensorName(const char* instrument, co
  * stays valid for the life of the process. The result is the count that
  * "NbandsIR" or "NbandsVIS" names, else Nbands; `out` may be null, and is
  * then left alone. -1 on failure (after a message) and for an unknown name
- * with `out` given. Fault: -1, in both modes (exit mode prints the message). */
+ * with `out` given. Fault: -1, in both modes (exit mode prints the message);
+ * its failures are kept as KESINFO_KEPT_FAULT. */
 KESINFO_API int rdsensorinfo(int sensorId, int flags, const char* name, void* out);
 /* Splits one "key = value" line (holding an "=") into zero-filled buffers as
  * long as the line: the key without surrounding white space, the value's

@@ -2,7 +2,9 @@
 // programs that drive the catalogue cursor themselves. In return mode a fault
 // returns (0 from the functions that return an int) with the message kept,
 // and ends the walk. A null record, name or parameter pointer is answered as
-// kesinfo.h says: nothing done, 0 returned.
+// kesinfo.h says: nothing done, 0 returned. Each keeps a message of the kind
+// KESINFO_KEPT_FAULT (kesinfoLastFaultKind), but compareAlgorithmHeader,
+// which keeps a characteristics failure as findProductInfo does.
 #ifndef KESINFO_CATALOGUE_HPP
 #define KESINFO_CATALOGUE_HPP
 

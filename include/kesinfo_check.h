@@ -41,8 +41,8 @@ typedef int (*kesinfoUnitsFn)(const char* units, void* user);
 /* Checks the data root `root`: calls `fn` (which may be null) once per finding,
  * sorted by file and then by line and column. Returns the number of errors,
  * or -1 when `root` is not a directory. Fault: -1 in both modes, for a null
- * `root` (kept in return mode) and for a check that cannot run to its end (an
- * exhausted heap); the process never ends. */
+ * `root` (kept in return mode, as KESINFO_KEPT_FAULT) and for a check that
+ * cannot run to its end (an exhausted heap); the process never ends. */
 KESINFO_API int kesinfoCheckDataRoot(const char* root, kesinfoFindingFn fn, void* user);
 
 /* As kesinfoCheckDataRoot, and also asks `units` (when not null) about every

@@ -1,5 +1,6 @@
 /* General utilities that the library relies on: trimming, integer validation,
- * zero-filled allocation and the suite-wide verbosity flag. */
+ * zero-filled allocation and the suite-wide verbosity flag. What they keep in
+ * return mode is a fault (KESINFO_KEPT_FAULT, kesinfo.h). */
 #ifndef KESINFO_UTILITIES_H
 #define KESINFO_UTILITIES_H
 

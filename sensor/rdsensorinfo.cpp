@@ -377,17 +377,6 @@ Search searchCharacteristics(int sensorId, int flags, Candidates* found) {
     return Search::none;
 }
 
-// Keeps `format`'s text as the call's reason for kesinfoLastFault() without
-// printing it, in either mode: for a question whose answer is "none".
-__attribute__((format(printf, 1, 2))) void keepReason(const char* format, ...) {
-    char text[2 * kPathSize + 256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    kesinfo::keepFault(kesinfo::Stream::out, text);
-}
-
 // A load that answers again while its file is unchanged: the path it was
 // read from, the file's identity and the decimal point that its values were
 // converted with.

@@ -10,6 +10,9 @@
 // the kept fault and catches; inner levels let a fault travel on to it. The
 // program's own code that the library runs (its allocateMemory, the check's
 // callbacks) counts as outside: see CallerCode.
+// The outermost level also gives the kept message its kind
+// (kesinfoLastFaultKind): a fault is known as one when it is kept, a report
+// (kesinfo::report) only once the call has returned, from its result.
 // Library-wide work that belongs to a call from outside (a lock, argument
 // checks) belongs in Entry, at the outermost level.
 #ifndef KESINFO_BOUNDARY_H
@@ -43,28 +46,47 @@ void keepFault(Stream stream, const char* text);
 // message waits for kesinfoLastFault).
 void settleFault();
 
+// How a call that returned ended, for a report kept on its way: answered (a
+// result other than its no-answer value), not (the no-answer value), or
+// failed (the no-answer value of an entry point whose own reports are its
+// faults: the characteristics query).
+enum class Ending { answered, noAnswer, failed };
+
+// What the outermost level of a call keeps for the caller: a report kept on
+// the call's way (none of the faults, which have their kind already) takes
+// the kind that `ending` gives it.
+void settleReport(Ending ending);
+
+// The kind of the thread's kept message: a KESINFO_KEPT_ value.
+int keptKind();
+
 // A call through the boundary, from entry to exit. A call from outside takes
 // the library-wide lock for its whole length (calls the library makes to
 // itself find it taken by their thread and do not take it again), so that
 // every call from outside is atomic; it is released before a fault is settled,
 // and so before exit(1). The stateless entry points (the sensor registry's
-// conversions) take no lock.
+// conversions) take no lock. A call that does not own the kept message (one
+// that reads it) neither clears it on entry nor settles a report on leaving.
 class Entry {
   public:
-    explicit Entry(bool locks = true);
+    explicit Entry(bool locks = true, bool ownsKept = true);
     ~Entry() { leave(); }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
 
     // True for a call from outside the library.
     bool outermost() const { return outermost_; }
+    // How the call ended, once it has returned (noAnswer until then).
+    void ended(Ending ending) { ending_ = ending; }
     // Leaves the call early (before a fault is settled); idempotent.
     void leave();
 
   private:
     bool outermost_;
+    bool ownsKept_;
     bool inside_ = true;
     bool locked_ = false;
+    Ending ending_ = Ending::noAnswer;
 };
 
 // Runs the caller's own code from inside a call: the library-wide lock is
@@ -121,12 +143,20 @@ struct NoUndo {
     void operator()() const {}
 };
 
-// atBoundary, with `undo` run when the call meets a fault, as an OnFault over
-// the body would run it, but without its two checks per call at the outermost
-// level, which catches the fault anyway.
+// What sort of entry point a call enters.
+struct EntryPoint {
+    bool locks = true;        // false for those that keep no state
+    bool ownsKept = true;     // false for those that read the kept message
+    bool reportsFail = false; // true when its own reports are its faults
+};
+
+// The boundary itself: runs `body` as one call of the entry point `point`,
+// with `undo` run when the call meets a fault, as an OnFault over the body
+// would run it, but without its two checks per call at the outermost level,
+// which catches the fault anyway.
 template <typename Result, typename Undo, typename Body>
-Result atBoundaryUndoing(Result noAnswer, Undo undo, Body&& body, bool locks = true) {
-    Entry entry(locks);
+Result atEntryPoint(EntryPoint point, Result noAnswer, Undo undo, Body&& body) {
+    Entry entry(point.locks, point.ownsKept);
     if (!entry.outermost()) {
         if constexpr (std::is_same_v<Undo, NoUndo>) {
             return std::forward<Body>(body)();
@@ -136,7 +166,12 @@ Result atBoundaryUndoing(Result noAnswer, Undo undo, Body&& body, bool locks = t
         }
     }
     try {
-        return std::forward<Body>(body)();
+        Result result = std::forward<Body>(body)();
+        if (!(result == noAnswer))
+            entry.ended(Ending::answered);
+        else if (point.reportsFail)
+            entry.ended(Ending::failed);
+        return result;
     } catch (const FaultRaised&) {
     } catch (const std::bad_alloc&) {
         keepOutOfMemory();
@@ -154,6 +189,12 @@ Result atBoundaryUndoing(Result noAnswer, Undo undo, Body&& body, bool locks = t
     return noAnswer;
 }
 
+// atEntryPoint for an ordinary entry point.
+template <typename Result, typename Undo, typename Body>
+Result atBoundaryUndoing(Result noAnswer, Undo undo, Body&& body, bool locks = true) {
+    return atEntryPoint(EntryPoint{locks}, noAnswer, undo, std::forward<Body>(body));
+}
+
 // Runs `body` as one call of an exported function; `noAnswer` is what the call
 // returns when it meets a fault in return mode.
 template <typename Result, typename Body>
@@ -166,11 +207,25 @@ template <typename Result, typename Body> Result atStatelessBoundary(Result noAn
     return atBoundary(noAnswer, std::forward<Body>(body), false);
 }
 
-// The same for a function without a result.
+// The same for an entry point whose reports are its own failures (the
+// characteristics query): a report kept when it returns `noAnswer` is the
+// call's fault, as a fault() would be, but for the call's going on.
+template <typename Result, typename Body> Result atReportingBoundary(Result noAnswer, Body&& body) {
+    return atEntryPoint(EntryPoint{true, true, true}, noAnswer, NoUndo(), std::forward<Body>(body));
+}
+
+// The same for an entry point that reads the kept message: no lock, and the
+// message stays as the call before left it.
+template <typename Result, typename Body>
+Result atKeptMessageBoundary(Result noAnswer, Body&& body) {
+    return atEntryPoint(EntryPoint{false, false}, noAnswer, NoUndo(), std::forward<Body>(body));
+}
+
+// The same for a function without a result: one that returns has answered.
 template <typename Body> void atBoundary(Body&& body) {
     atBoundary(0, [&] {
         std::forward<Body>(body)();
-        return 0;
+        return 1;
     });
 }
 

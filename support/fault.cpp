@@ -1,5 +1,6 @@
 // The library's single fault path, the boundary's bookkeeping (the mode, the
-// per-thread depth and kept message) and the bounded formatting helpers.
+// per-thread depth and kept message with its kind) and the bounded formatting
+// helpers.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +20,11 @@ FaultHook faultHook = nullptr;
 AllocationGate allocationGate = nullptr;
 std::atomic<int> mode{KESINFO_FAULT_EXIT};
 
+// A report whose call has not returned yet; the outermost boundary gives it
+// its KESINFO_KEPT_ kind (settleReport). Asked before that (a test driving an
+// internal step, outside any call), it is a report met on the way.
+constexpr int kReportPending = -1;
+
 // The thread's last fault, kept without its final line feed. Short messages
 // live in the object itself, so that a fault met when the heap is exhausted is
 // still kept (cut to the inline buffer if it is longer).
@@ -29,7 +35,8 @@ class KeptFault {
     KeptFault& operator=(const KeptFault&) = delete;
     ~KeptFault() { std::free(heap_); }
 
-    void keep(Stream stream, const char* text) {
+    void keep(Stream stream, const char* text, int kind = KESINFO_KEPT_FAULT) {
+        kind_ = kind;
         std::size_t length = std::strlen(text);
         lineFeed_ = length > 0 && text[length - 1] == '\n';
         if (lineFeed_)
@@ -65,7 +72,22 @@ class KeptFault {
         if (flush)
             std::fflush(file);
     }
-    void clear() { text_ = nullptr; }
+    int kind() const {
+        if (text_ == nullptr)
+            return KESINFO_KEPT_NONE;
+        return kind_ == kReportPending ? KESINFO_KEPT_REPORT : kind_;
+    }
+    void settle(Ending ending) {
+        if (kind_ != kReportPending)
+            return;
+        kind_ = ending == Ending::answered ? KESINFO_KEPT_REPORT
+                : ending == Ending::failed ? KESINFO_KEPT_FAULT
+                                           : KESINFO_KEPT_REPORT_NO_ANSWER;
+    }
+    void clear() {
+        text_ = nullptr;
+        kind_ = KESINFO_KEPT_NONE;
+    }
 
   private:
     char inline_[512];
@@ -74,6 +96,7 @@ class KeptFault {
     char* text_ = nullptr;
     Stream stream_ = Stream::out;
     bool lineFeed_ = false;
+    int kind_ = KESINFO_KEPT_NONE;
 };
 
 thread_local KeptFault kept;
@@ -89,7 +112,7 @@ std::mutex& libraryLock() {
 
 // Formats into a block of the message's own length, so that a long message is
 // kept and printed whole; when that block cannot be had, into a fixed buffer.
-void keepFormatted(Stream stream, const char* format, va_list args) {
+void keepFormatted(Stream stream, int kind, const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
     char small[512];
@@ -98,14 +121,14 @@ void keepFormatted(Stream stream, const char* format, va_list args) {
         char* whole = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
         if (whole != nullptr) {
             std::vsnprintf(whole, static_cast<std::size_t>(length) + 1, format, again);
-            kept.keep(stream, whole);
+            kept.keep(stream, whole, kind);
             std::free(whole);
             va_end(again);
             return;
         }
     }
     va_end(again);
-    kept.keep(stream, length >= 0 ? small : "-E- a fault message could not be formatted\n");
+    kept.keep(stream, length >= 0 ? small : "-E- a fault message could not be formatted\n", kind);
 }
 
 } // namespace
@@ -151,7 +174,15 @@ void keepUnexpected(const char* what) {
     kept.keep(Stream::out, text);
 }
 
-Entry::Entry(bool locks) : outermost_(depth == 0) {
+void settleReport(Ending ending) {
+    kept.settle(ending);
+}
+
+int keptKind() {
+    return kept.kind();
+}
+
+Entry::Entry(bool locks, bool ownsKept) : outermost_(depth == 0), ownsKept_(ownsKept) {
     ++depth;
     if (outermost_) {
         if (locks) {
@@ -159,13 +190,16 @@ Entry::Entry(bool locks) : outermost_(depth == 0) {
             holdingLock = true;
             locked_ = true;
         }
-        kept.clear();
+        if (ownsKept_)
+            kept.clear();
     }
 }
 
 void Entry::leave() {
     if (inside_) {
         inside_ = false;
+        if (outermost_ && ownsKept_)
+            kept.settle(ending_);
         --depth;
         if (locked_) {
             locked_ = false;
@@ -209,7 +243,7 @@ void settleFault() {
 void fault(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    keepFormatted(Stream::out, format, args);
+    keepFormatted(Stream::out, KESINFO_KEPT_FAULT, format, args);
     va_end(args);
     // Outside any entry point (a test driving an internal step) there is no
     // boundary to hand the fault to: exit mode settles it here.
@@ -221,10 +255,17 @@ void fault(const char* format, ...) {
 void report(Stream stream, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    keepFormatted(stream, format, args);
+    keepFormatted(stream, kReportPending, format, args);
     va_end(args);
     if (faultMode() == KESINFO_FAULT_EXIT)
         kept.print(false);
+}
+
+void keepReason(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    keepFormatted(Stream::out, kReportPending, format, args);
+    va_end(args);
 }
 
 bool formatTo(char* buffer, std::size_t size, const char* format, ...) {

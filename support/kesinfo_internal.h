@@ -25,6 +25,10 @@ void setFaultHook(FaultHook hook);
 // printed at once on `stream` in exit mode, kept in both modes.
 enum class Stream { out, err };
 void report(Stream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Why a question has no answer, kept as a report in both modes and printed in
+// neither: for the questions whose "no answer" is no failure of the data, such
+// as a sensor without a characteristics file.
+void keepReason(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Consulted before each of the library's own allocations; a gate that returns
 // false refuses the allocation as an exhausted heap would. For tests.

@@ -646,4 +646,273 @@ TEST_F(ReturnMode, ReloadSwitchesDataRoots) {
     EXPECT_EQ(kesinfoLastFault(), nullptr);
 }
 
+// ---- The kind of the kept message ------------------------------------------
+
+// The kind and the message kept by the last call, noted before any further
+// library call (the release of a record) clears them.
+struct KeptNote {
+    int kind = -1;
+    std::string message;
+};
+KeptNote keptNote;
+bool hasKeptNote = false;
+
+void noteKept(const std::string& root) {
+    keptNote = {kesinfoLastFaultKind(), lastFault(root)};
+    hasKeptNote = true;
+}
+
+int seawifs() {
+    return sensorName2SensorId("SeaWiFS");
+}
+
+// A wavelength entry that Rrs_443 fits, then the fixed name Rrs_443; MODISA
+// has a characteristics file (443 and 555 nm), SeaWiFS none.
+void reportRoot(const TempDataRoot& root) {
+    root.write(
+        "common/product.xml",
+        catalogueOf(entry("Rrs", "", "Rrs %d", "<paramDesignator>visible</paramDesignator>") +
+                    entry("Rrs_443", "", "fixed 443")));
+    root.write(kModisAquaFile, modisaBands);
+}
+
+std::string lookUpNoting(const char* name, int sensorId, const std::string& root) {
+    Record record;
+    int found = findProductInfo(name, sensorId, record.info);
+    noteKept(root);
+    return std::to_string(found) + " " + record.info->description;
+}
+
+struct KindCase {
+    const char* what;
+    std::function<std::string(const std::string& root)> call;
+    std::string result;
+    int kind[2];            // by mode: KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN
+    std::string kept[2];    // the message kept, "(none)" for none
+    std::string printed;    // what exit mode printed at once on standard output
+    std::string printedErr; // ... and on standard error
+};
+
+const std::string unopened =
+    "-E- @: unable to open {root}/seawifs/kelvo_sensor_info.dat for reading";
+// A lookup asks for the wavelengths and then the infrared count: exit mode
+// prints the failure of each.
+const std::string unopenedTwice = unopened + "\n" + unopened + "\n";
+
+TEST(KeptKind, EachCallTellsAReportOnAnAnswerFromOneOnNoneAndFromAFault) {
+    const KindCase cases[] = {
+        {"found, with a report on the way",
+         [](const std::string& root) { return lookUpNoting("Rrs_443", seawifs(), root); },
+         "1 fixed 443",
+         {KESINFO_KEPT_REPORT, KESINFO_KEPT_REPORT},
+         {unopened, unopened},
+         "",
+         unopenedTwice},
+        {"nothing found, with a report on the way",
+         [](const std::string& root) { return lookUpNoting("Rrs_412", seawifs(), root); },
+         "0 no description",
+         {KESINFO_KEPT_REPORT_NO_ANSWER, KESINFO_KEPT_REPORT_NO_ANSWER},
+         {unopened, unopened},
+         "",
+         unopenedTwice},
+        {"the catalogue's own step, with a report",
+         [](const std::string&) {
+             initXmlFile();
+             findFirstAlgorithmHeader();
+             int value = 0;
+             return std::to_string(compareAlgorithmHeader("Rrs_443", seawifs(), &value));
+         },
+         "0",
+         {KESINFO_KEPT_REPORT_NO_ANSWER, KESINFO_KEPT_REPORT_NO_ANSWER},
+         {unopened, unopened},
+         "",
+         unopenedTwice},
+        {"the characteristics query's own failure",
+         [](const std::string&) {
+             return std::to_string(rdsensorinfo(seawifs(), 0, "Nbands", nullptr));
+         },
+         "-1",
+         {KESINFO_KEPT_FAULT, KESINFO_KEPT_FAULT},
+         {unopened, unopened},
+         "",
+         unopened + "\n"},
+        {"the characteristics query for an id outside the table",
+         [](const std::string&) { return std::to_string(rdsensorinfo(99, 0, "iwave", nullptr)); },
+         "-1",
+         {KESINFO_KEPT_FAULT, KESINFO_KEPT_FAULT},
+         {"-E- @: 99 is not a valid sensor id.", "-E- @: 99 is not a valid sensor id."},
+         "-E- @: 99 is not a valid sensor id.\n",
+         ""},
+        {"answered cleanly",
+         [](const std::string& root) { return lookUpNoting("Rrs_443", kModisAqua, root); },
+         "1 Rrs 443",
+         {KESINFO_KEPT_NONE, KESINFO_KEPT_NONE},
+         {"(none)", "(none)"},
+         "",
+         ""},
+        {"answered cleanly after a report",
+         [](const std::string& root) {
+             lookUpNoting("Rrs_443", seawifs(), root);
+             return lookUpNoting("Rrs_443", kModisAqua, root);
+         },
+         "1 Rrs 443",
+         {KESINFO_KEPT_NONE, KESINFO_KEPT_NONE},
+         {"(none)", "(none)"},
+         "",
+         unopenedTwice},
+        {"answered cleanly after a fault",
+         [](const std::string&) {
+             rdsensorinfo(99, 0, "Nbands", nullptr);
+             return std::to_string(isValidInt("12"));
+         },
+         "1",
+         {KESINFO_KEPT_NONE, KESINFO_KEPT_NONE},
+         {"(none)", "(none)"},
+         "-E- @: 99 is not a valid sensor id.\n",
+         ""},
+        // Refused silently in exit mode, with a fault kept in return mode.
+        {"a null argument",
+         [](const std::string& root) { return lookUpNoting(nullptr, kModisAqua, root); },
+         "0 no description",
+         {KESINFO_KEPT_NONE, KESINFO_KEPT_FAULT},
+         {"(none)", "-E- findProductInfo: productName is a null pointer"},
+         "",
+         ""},
+    };
+    for (const KindCase& c : cases) {
+        TempDataRoot root;
+        reportRoot(root);
+        for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (mode == KESINFO_FAULT_EXIT ? ", exit" : ", return"));
+            ChildResult child = runInChild([&] {
+                root.activate();
+                kesinfo::resetCatalogueState();
+                kesinfo::resetSensorInfoState();
+                kesinfoSetFaultMode(mode);
+                std::string result = c.call(root.path());
+                if (!hasKeptNote)
+                    noteKept(root.path());
+                std::printf("result=%s kind=%d kept=%s\n", result.c_str(), keptNote.kind,
+                            keptNote.message.c_str());
+            });
+            EXPECT_EQ(child.status, 0);
+            std::string line = "result=" + c.result + " kind=" + std::to_string(c.kind[mode]) +
+                               " kept=" + c.kept[mode] + "\n";
+            bool exitMode = mode == KESINFO_FAULT_EXIT;
+            EXPECT_EQ(normalised(child.out, root.path()), (exitMode ? c.printed : "") + line);
+            EXPECT_EQ(normalised(child.err, root.path()), exitMode ? c.printedErr : "");
+        }
+    }
+}
+
+// A fault in return mode is kept as one; in exit mode it is one too when the
+// process ends (what a fault hook, or the program's atexit handler, sees).
+TEST(KeptKind, AFaultIsAFaultInBothModes) {
+    TempDataRoot root;
+    root.write("common/product.xml", catalogueOf(goodCatalogue));
+    for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
+        SCOPED_TRACE(mode == KESINFO_FAULT_EXIT ? "exit" : "return");
+        ChildResult child = runInChild([&] {
+            root.activate();
+            kesinfo::resetCatalogueState();
+            kesinfoSetFaultMode(mode);
+            kesinfo::setFaultHook(
+                [](int) { std::printf("kind at the end=%d\n", kesinfoLastFaultKind()); });
+            std::string result = lookUpNoting("chl_ocx", kAvhrr, root.path());
+            std::printf("result=%s kind=%d kept=%s\n", result.c_str(), keptNote.kind,
+                        keptNote.message.c_str());
+        });
+        const std::string message = "@: need a default chlorophyll algorithm for this sensor";
+        if (mode == KESINFO_FAULT_EXIT) {
+            EXPECT_EQ(child.status, 1);
+            EXPECT_EQ(normalised(child.out, root.path()), message + "\nkind at the end=3\n");
+        } else {
+            EXPECT_EQ(child.status, 0);
+            EXPECT_EQ(normalised(child.out, root.path()),
+                      "result=0 no description kind=3 kept=" + message + "\n");
+        }
+        EXPECT_EQ(child.err, "");
+    }
+}
+
+// The boundary's own rule, over bodies that report, fault or answer: a report
+// takes its kind from the result the outermost level returns.
+TEST_F(ReturnMode, TheOutermostLevelGivesAReportItsKindFromTheResult) {
+    auto report = [] { kesinfo::report(kesinfo::Stream::out, "-E- on the way\n"); };
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+        int result;
+        int kind;
+    };
+    const Case cases[] = {
+        {"a report, then an answer",
+         [&] { return kesinfo::atBoundary(0, [&] { return report(), 5; }); }, 5,
+         KESINFO_KEPT_REPORT},
+        {"a report, then the no-answer value",
+         [&] { return kesinfo::atBoundary(0, [&] { return report(), 0; }); }, 0,
+         KESINFO_KEPT_REPORT_NO_ANSWER},
+        {"a report of a call whose reports are its faults, then the no-answer value",
+         [&] { return kesinfo::atReportingBoundary(-1, [&] { return report(), -1; }); }, -1,
+         KESINFO_KEPT_FAULT},
+        {"a report of a call whose reports are its faults, then an answer",
+         [&] { return kesinfo::atReportingBoundary(-1, [&] { return report(), 2; }); }, 2,
+         KESINFO_KEPT_REPORT},
+        {"a report, then a fault",
+         [&] {
+             return kesinfo::atBoundary(0, [&]() -> int {
+                 report();
+                 kesinfo::fault("-E- broken\n");
+             });
+         },
+         0, KESINFO_KEPT_FAULT},
+        // The inner call (the library asking itself) leaves the kind to the
+        // outer one, which answers although the inner found nothing.
+        {"a report inside an inner call that finds nothing, then an answer",
+         [&] {
+             return kesinfo::atBoundary(0, [&] {
+                 kesinfo::atBoundary(0, [&] { return report(), 0; });
+                 return 1;
+             });
+         },
+         1, KESINFO_KEPT_REPORT},
+        {"a function without a result that returns has answered",
+         [&] {
+             kesinfo::atBoundary([&] { report(); });
+             return 0;
+         },
+         0, KESINFO_KEPT_REPORT},
+        {"a string answer",
+         [&] {
+             const char* answer =
+                 kesinfo::atBoundary<const char*>(nullptr, [&] { return report(), "yes"; });
+             return answer != nullptr ? 1 : 0;
+         },
+         1, KESINFO_KEPT_REPORT},
+        {"no report", [&] { return kesinfo::atBoundary(0, [] { return 0; }); }, 0,
+         KESINFO_KEPT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), c.result);
+        EXPECT_EQ(kesinfoLastFaultKind(), c.kind);
+    }
+}
+
+// Asking for the kind forgets nothing: neither the message nor the kind.
+TEST_F(ReturnMode, TheKindIsAskedWithoutClearingAndBelongsToTheThread) {
+    EXPECT_EQ(kesinfoLastFaultKind(), KESINFO_KEPT_NONE);
+    EXPECT_EQ(rdsensorinfo(99, 0, "Nbands", nullptr), -1);
+    EXPECT_EQ(kesinfoLastFaultKind(), KESINFO_KEPT_FAULT);
+    EXPECT_EQ(kesinfoLastFaultKind(), KESINFO_KEPT_FAULT);
+    EXPECT_EQ(normalised(text(kesinfoLastFault()), ""), "-E- @: 99 is not a valid sensor id.");
+    int other = -1;
+    std::thread([&] { other = kesinfoLastFaultKind(); }).join();
+    EXPECT_EQ(other, KESINFO_KEPT_NONE);
+    EXPECT_EQ(kesinfoLastFaultKind(), KESINFO_KEPT_FAULT);
+    kesinfoClearFault();
+    EXPECT_EQ(kesinfoLastFaultKind(), KESINFO_KEPT_NONE);
+}
+
 } // namespace

@@ -52,6 +52,12 @@ bool Context::libraryFault() {
     if (message == nullptr)
         return false;
     err << "kesinfo: " << message << '\n';
+    if (kesinfoLastFaultKind() == KESINFO_KEPT_REPORT) {
+        // The answer stands; forgotten, the report is printed once however
+        // often the answer asks before its next library call.
+        kesinfoClearFault();
+        return false;
+    }
     faultReported_ = true;
     return true;
 }

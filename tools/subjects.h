@@ -43,7 +43,9 @@ struct Context {
 
     // Whether the library call just made, or one before it, met a fault in
     // the data: then its message is reported on err, once, and the answer's
-    // status is kFault.
+    // status is kFault. A report on a call that still answered (a sensor's
+    // characteristics missing on the way to the entry found) is no fault:
+    // it goes to err as a warning, in the same words, and the answer stands.
     bool libraryFault();
 
     // Reports on err that nothing matches and returns kNoAnswer.

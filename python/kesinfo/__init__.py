@@ -14,7 +14,8 @@ other user of the library in the process:
   share (``products()`` walks it in one go under the package's lock);
 - one loaded sensor: the characteristics of the sensor asked about last;
 - the fault mode: importing the package switches the library to returning
-  faults (raised here as ``DataError``) instead of ending the process.
+  faults (raised here as ``DataError``) instead of ending the process; a
+  fault met on the way to an answer that stands is a ``DataWarning``.
 
 Every sequence of library calls that belongs together runs under one lock of
 the package, so the package is safe to use from several threads; the calls
@@ -41,12 +42,13 @@ except ImportError:
     np = None  # type: ignore[assignment]
 
 from . import _native
-from ._native import DataError, SampleDataWarning, checked, decode, encode, lib
+from ._native import DataError, DataWarning, SampleDataWarning, checked, decode, encode, lib
 
 __all__ = [
     "BAND_CONSTANTS",
     "Bands",
     "DataError",
+    "DataWarning",
     "Product",
     "SampleDataWarning",
     "Sensor",

@@ -32,6 +32,8 @@ SONAME = "libkesinfo.so.1"
 FAULT_EXIT = 0
 FAULT_RETURN = 1
 EVAL_TREE = 0x20
+# The kind of a kept message (kesinfoLastFaultKind) that goes with an answer.
+KEPT_REPORT = 1
 
 _PACKAGE_DIR = Path(__file__).resolve().parent
 
@@ -49,6 +51,15 @@ class DataError(Exception):
     def __init__(self, message: str) -> None:
         super().__init__(message)
         self.message = message
+
+
+class DataWarning(UserWarning):
+    """A fault in the data met on the way to an answer that stands all the
+    same: a sensor without its characteristics file, asked about by a lookup
+    that then found its entry further on. The warning's text is the library's
+    message, as for DataError."""
+
+    __module__ = "kesinfo"
 
 
 class SampleDataWarning(UserWarning):
@@ -162,6 +173,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
         [ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_size_t)],
     ),
     "kesinfoRecordSize": (ctypes.c_size_t, []),
+    "kesinfoLastFaultKind": (ctypes.c_int, []),
 }
 
 
@@ -286,14 +298,19 @@ def data_session() -> Iterator[None]:
 
 
 def checked(function: Callable[..., Any], *args: Any) -> Any:
-    """One library call inside a session: its fault, if any, raises DataError."""
+    """One library call inside a session: its fault, if any, raises DataError;
+    a report on a call that answered all the same is a DataWarning, and the
+    answer is returned."""
     lib.kesinfoClearFault()
     result = function(*args)
     fault = lib.kesinfoLastFault()
     if fault is not None:
         message = decode(fault) or ""
+        answered = lib.kesinfoLastFaultKind() == KEPT_REPORT
         lib.kesinfoClearFault()
-        raise DataError(message)
+        if not answered:
+            raise DataError(message)
+        warnings.warn(message, DataWarning, stacklevel=_caller_stacklevel())
     return result
 
 

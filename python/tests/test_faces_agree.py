@@ -194,7 +194,7 @@ def test_products_by_name(root: Path) -> None:
     for sensor in sensors_with_characteristics(root) + ["SeaWiFS"]:
         listed = tool(root, "products", "--sensor", sensor)
         names = [row["name"] for row in listed.answer or [] if "<" not in row["name"]]
-        names = names[:NAMES_PER_SENSOR] + ["chl_ocx", "Rrs_1", "chl_oc9x", "nonesuch"]
+        names = names[:NAMES_PER_SENSOR] + ["chl_ocx", "Rrs_443", "Rrs_1", "chl_oc9x", "nonesuch"]
         for name in names:
             told = tool(root, "product", name, "--sensor", sensor)
             asked = ask(root, kesinfo.find_product, name, sensor)
