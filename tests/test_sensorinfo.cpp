@@ -1046,6 +1046,10 @@ TEST_F(SensorInfo, CharacteristicsFileKeepsWhyThereIsNoneAndNeverPrints) {
                 const char* path = kesinfoCharacteristicsFile(c.sensor, 0);
                 std::printf("%s\n%s\n", textOf(path).c_str(), textOf(kesinfoLastFault()).c_str());
                 std::fflush(stdout);
+                // No file is no fault of the data: the reason is a report on
+                // a question that found nothing.
+                if (kesinfoLastFaultKind() != KESINFO_KEPT_REPORT_NO_ANSWER)
+                    _exit(4);
                 _exit(kesinfo::recordedSensor() == -999 ? 0 : 3);
             });
             EXPECT_EQ(child.status, 0) << c.what << " in mode " << mode;
