@@ -59,7 +59,9 @@ struct Entry {
     }
 };
 
-// The entries in the walk's order; false after a fault in the data.
+// The entries in the walk's order; false after a fault in the data. Their
+// JSON fields are built only for an answer in JSON, which is most of a
+// listing's cost.
 bool readCatalogue(Context& c, std::vector<Entry>* entries) {
     Record record = newRecord();
     c.beforeLibrary();
@@ -67,7 +69,7 @@ bool readCatalogue(Context& c, std::vector<Entry>* entries) {
     if (c.libraryFault())
         return false;
     do {
-        entries->emplace_back(*record);
+        entries->emplace_back(*record, c.json);
     } while (getNextProductInfo(record.get()));
     return !c.libraryFault();
 }
