@@ -12,9 +12,6 @@
 // sensor (MODIS on Aqua, with ten bands in the visible window) gives ten
 // names for each of its entries.
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "bench_support.h"
@@ -28,17 +25,8 @@ constexpr int kModisAqua = 7;
 
 // The catalogue of `entries` entries with MODIS on Aqua's bands beside it.
 void loadWithSensor(int entries) {
-    const kesbench::GeneratedCatalogue& catalogue = catalogueOf(entries);
-    std::string root = catalogue.file().substr(0, catalogue.file().size() -
-                                                      std::string("/common/product.xml").size());
-    std::filesystem::create_directories(root + "/modis");
-    std::ofstream bands(root + "/modis/kelvo_sensor_info.dat");
-    const int wavelengths[] = {412, 443, 469, 488, 531, 547, 555, 645, 667, 678, 748, 859, 869};
-    bands << "Nbands = " << std::size(wavelengths) << "\n";
-    for (std::size_t i = 0; i < std::size(wavelengths); ++i)
-        bands << "Lambda(" << i + 1 << ") = " << wavelengths[i] << ".0\n";
-    bands.close();
-    catalogue.load();
+    kesbench::rootWithModisAqua(entries);
+    catalogueOf(entries).load();
 }
 
 void prepare(benchmark::State& state) {

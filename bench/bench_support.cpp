@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -69,6 +70,19 @@ void reportPerEntry(benchmark::State& state) {
     state.counters["per_entry"] = benchmark::Counter(static_cast<double>(state.range(0)),
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
+}
+
+std::string rootWithModisAqua(int entries) {
+    const GeneratedCatalogue& catalogue = catalogueOf(entries);
+    std::string root = catalogue.file().substr(0, catalogue.file().size() -
+                                                      std::string("/common/product.xml").size());
+    std::filesystem::create_directories(root + "/modis");
+    std::ofstream bands(root + "/modis/kelvo_sensor_info.dat");
+    const int wavelengths[] = {412, 443, 469, 488, 531, 547, 555, 645, 667, 678, 748, 859, 869};
+    bands << "Nbands = " << std::size(wavelengths) << "\n";
+    for (std::size_t i = 0; i < std::size(wavelengths); ++i)
+        bands << "Lambda(" << i + 1 << ") = " << wavelengths[i] << ".0\n";
+    return root;
 }
 
 } // namespace kesbench

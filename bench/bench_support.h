@@ -44,6 +44,10 @@ class GeneratedCatalogue {
 // The catalogue of `entries` entries, generated on first use and removed at exit.
 const GeneratedCatalogue& catalogueOf(int entries);
 
+// The data root of catalogueOf(entries), with a characteristics file for MODIS
+// on Aqua (thirteen bands, ten of them in the visible window) beside it.
+std::string rootWithModisAqua(int entries);
+
 // Reports the time per entry ("per_entry") and the entries for the complexity fit.
 void reportPerEntry(benchmark::State& state);
 

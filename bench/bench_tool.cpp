@@ -11,9 +11,6 @@
 // The generated catalogue's every fifth product is a "visible" one, so the
 // sensor's listing holds about three names for each entry of the plain one.
 #include <benchmark/benchmark.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -41,24 +38,10 @@ class Discard : public std::streambuf {
     }
 };
 
-// The root of the catalogue of `entries` entries, with MODIS on Aqua's bands.
-std::string rootWithSensor(int entries) {
-    const kesbench::GeneratedCatalogue& catalogue = kesbench::catalogueOf(entries);
-    std::string root = catalogue.file().substr(0, catalogue.file().size() -
-                                                      std::string("/common/product.xml").size());
-    std::filesystem::create_directories(root + "/modis");
-    std::ofstream bands(root + "/modis/kelvo_sensor_info.dat");
-    const int wavelengths[] = {412, 443, 469, 488, 531, 547, 555, 645, 667, 678, 748, 859, 869};
-    bands << "Nbands = " << std::size(wavelengths) << "\n";
-    for (std::size_t i = 0; i < std::size(wavelengths); ++i)
-        bands << "Lambda(" << i + 1 << ") = " << wavelengths[i] << ".0\n";
-    return root;
-}
-
 // Runs the tool with `arguments` after --data-root ROOT --quiet, and skips
 // the benchmark with an error when the status is not `status`.
 void runTool(benchmark::State& state, const std::vector<std::string>& arguments, int status) {
-    std::string root = rootWithSensor(static_cast<int>(state.range(0)));
+    std::string root = kesbench::rootWithModisAqua(static_cast<int>(state.range(0)));
     std::vector<std::string> words = {"kesinfo", "--data-root", root};
     words.insert(words.end(), arguments.begin(), arguments.end());
     Discard out, err;
