@@ -66,18 +66,24 @@ def sensor_file(*wavelengths: float, **constants: list[float]) -> str:
     return "\n".join(lines) + "\n"
 
 
-def tool(*args: str, root: Path = SAMPLE_ROOT) -> tuple[int, Optional[Any]]:
-    """Runs the kesinfo tool of this build with --json; its exit status and
-    its parsed answer (None when it printed none)."""
+def run_tool(*args: str, root: Path = SAMPLE_ROOT) -> subprocess.CompletedProcess:
+    """Runs the kesinfo tool of this build with --json on `root`, its
+    standard output and standard error captured as text."""
     executable = os.environ.get("KESINFO_TOOL")
     if not executable:
         pytest.skip("no kesinfo tool in this build (KESINFO_TOOL)")
-    done = subprocess.run(
+    return subprocess.run(
         [executable, "--data-root", str(root), *args, "--json"],
         capture_output=True,
         text=True,
         check=False,
     )
+
+
+def tool(*args: str, root: Path = SAMPLE_ROOT) -> tuple[int, Optional[Any]]:
+    """Runs the kesinfo tool of this build with --json; its exit status and
+    its parsed answer (None when it printed none)."""
+    done = run_tool(*args, root=root)
     answer = json.loads(done.stdout) if done.returncode == 0 else None
     return done.returncode, answer
 

@@ -8,8 +8,6 @@ from __future__ import annotations
 
 import json
 import math
-import os
-import subprocess
 import warnings
 from dataclasses import dataclass
 from pathlib import Path
@@ -19,7 +17,7 @@ import numpy as np
 import pytest
 
 import kesinfo
-from conftest import SAMPLE_ROOT, SOURCE_DIR
+from conftest import SAMPLE_ROOT, SOURCE_DIR, run_tool
 
 FIXTURES = SOURCE_DIR / "tests" / "tool" / "fixtures"
 ROOTS = [SAMPLE_ROOT] + sorted(path for path in FIXTURES.iterdir() if path.is_dir())
@@ -40,15 +38,7 @@ class Told:
 
 
 def tool(root: Path, *args: str) -> Told:
-    executable = os.environ.get("KESINFO_TOOL")
-    if not executable:
-        pytest.skip("no kesinfo tool in this build (KESINFO_TOOL)")
-    done = subprocess.run(
-        [executable, "--data-root", str(root), *args, "--json"],
-        capture_output=True,
-        text=True,
-        check=False,
-    )
+    done = run_tool(*args, root=root)
     answer = json.loads(done.stdout) if done.returncode == 0 and done.stdout else None
     return Told(done.returncode, answer, done.stderr)
 
