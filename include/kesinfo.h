@@ -231,25 +231,23 @@ KESINFO_API const char* kesinfoSensorProduct(int index, int* entry, int* isPatte
 /* The KESINFO_NAME_ need of the name. Fault: -1. */
 KESINFO_API int kesinfoNameKind(const char* productName);
 
-/* Why findProductInfo finds no entry for a name, and the items that say it. */
-#define KESINFO_MISS_UNEXPLAINED 0 /* no items */
-#define KESINFO_MISS_NEAREST_BANDS                                                                 \
-    1 /* the one or two of the sensor's bands                                                      \
-         nearest the name's wavelength inside                                                      \
-         the window of the first entry whose                                                       \
-         window holds it, ascending, as text */
-#define KESINFO_MISS_NO_BAND                                                                       \
-    2 /* that entry's pattern: no band of the                                                      \
-         sensor lies in its window */
-#define KESINFO_MISS_OUTSIDE_WINDOW                                                                \
-    3 /* the wavelength as text, then the                                                          \
-         pattern of the first entry the rest of                                                    \
-         the name fits, whose window it is                                                         \
-         outside */
-#define KESINFO_MISS_SIMILAR_NAMES                                                                 \
-    4 /* up to 3 names of a similar spelling:                                                      \
-         the sensor's names (sensorId -1: the                                                      \
-         entries at the numbers the name holds) */
+/* Why findProductInfo finds no entry for a name, and the items that say it:
+ * - KESINFO_MISS_UNEXPLAINED: no items;
+ * - KESINFO_MISS_NEAREST_BANDS: the one or two of the sensor's bands nearest
+ *   the name's wavelength inside the window of the first entry whose window
+ *   holds it, ascending, as text;
+ * - KESINFO_MISS_NO_BAND: that entry's pattern, when no band of the sensor
+ *   lies in its window;
+ * - KESINFO_MISS_OUTSIDE_WINDOW: the wavelength as text, then the pattern of
+ *   the first entry that the rest of the name fits, whose window it is
+ *   outside;
+ * - KESINFO_MISS_SIMILAR_NAMES: up to 3 names of a similar spelling among the
+ *   sensor's names (sensorId -1: the entries at the numbers the name holds). */
+#define KESINFO_MISS_UNEXPLAINED 0
+#define KESINFO_MISS_NEAREST_BANDS 1
+#define KESINFO_MISS_NO_BAND 2
+#define KESINFO_MISS_OUTSIDE_WINDOW 3
+#define KESINFO_MISS_SIMILAR_NAMES 4
 /* The KESINFO_MISS_ explanation of a miss of `productName` for `sensorId`
  * (-1: none; the bands are then never asked), with the number of its items in
  * *count (may be null); read them with kesinfoNearMissItem. A sensor whose
