@@ -15,7 +15,7 @@ include(CMakePackageConfigHelpers)
 set(KESINFO_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/kesinfo)
 set(KESINFO_PKGCONFIG_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(KESINFO_DATA_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/kesinfo/data)
-set(KESINFO_EXAMPLES_INSTALL_DIR ${CMAKE_INSTALL_DOCDIR}/examples CACHE PATH
+set(KESINFO_EXAMPLES_INSTALL_DIR ${CMAKE_INSTALL_DOCDIR}/examples CACHE STRING
     "Where the example program is installed (a distribution puts it in its -dev package's docs)")
 # A distribution installs its own copyright and changelog for each package.
 option(KESINFO_INSTALL_LICENSE "Install LICENSE, the copyright file and the changelog" ON)
@@ -91,7 +91,7 @@ endif()
 # scripts that generate parts of it), and the example program for new users
 # to copy.
 install(DIRECTORY data/ DESTINATION ${KESINFO_DATA_INSTALL_DIR} COMPONENT data
-        PATTERN tools EXCLUDE)
+        PATTERN tools EXCLUDE PATTERN README.md EXCLUDE)
 install(FILES examples/product_lookup.c examples/CMakeLists.txt
         DESTINATION ${KESINFO_EXAMPLES_INSTALL_DIR} COMPONENT development)
 
