@@ -116,8 +116,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_STRIP_FILES ON)
 # ldconfig runs through the trigger that Debian's libc provides. CPack still
 # writes postinst and postrm scripts that call ldconfig themselves, which
-# lintian only warns about (maintscript-calls-ldconfig); docs/packaging.md
-# lists the warnings left.
+# lintian only warns about (maintscript-calls-ldconfig): this quick package is
+# for trying the tree out; debian/ makes the packages a distribution takes.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Compiling against the headers and pkg-config file needs pugixml's own.
