@@ -1,4 +1,9 @@
-# Compares the defined dynamic symbols of LIBRARY (demangled) with EXPECTED.
+# Compares the defined dynamic symbols of LIBRARY (demangled) with EXPECTED,
+# and checks that each is the default version of the node VERSION_NODE
+# (name@@KESINFO_1.0), the node itself being the only other definition.
+if(NOT DEFINED VERSION_NODE)
+  set(VERSION_NODE KESINFO_1.0)
+endif()
 execute_process(COMMAND nm -D --defined-only -C ${LIBRARY} OUTPUT_VARIABLE listing
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -6,12 +11,25 @@ if(NOT status EQUAL 0)
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
 set(actual "")
+set(unversioned "")
+set(node_defined FALSE)
 foreach(line IN LISTS lines)
-  # "<address> <type> <name>"; the name may hold blanks (demangled arguments).
-  if(line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
+  # "<address> <type> <name>@@<node>"; the name may hold blanks (demangled
+  # arguments). The node is an absolute symbol of its own name.
+  if(line MATCHES "^[0-9a-f]+ A ${VERSION_NODE}$")
+    set(node_defined TRUE)
+  elseif(line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)@@${VERSION_NODE}$")
     list(APPEND actual "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
+    list(APPEND unversioned "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+if(NOT node_defined)
+  message(FATAL_ERROR "${LIBRARY} defines no version node ${VERSION_NODE}")
+endif()
+if(unversioned)
+  message(FATAL_ERROR "symbols outside the node ${VERSION_NODE}: ${unversioned}")
+endif()
 list(SORT actual)
 file(STRINGS ${EXPECTED} expected)
 list(SORT expected)

@@ -72,17 +72,34 @@ class SampleDataWarning(UserWarning):
 
 
 def _installed_paths() -> tuple[Optional[Path], Optional[Path]]:
-    """The library and sample data root installed beside the package, when it
-    is installed: the installation writes their places relative to it."""
+    """The library and sample data root that the installation recorded, when
+    the package is installed: relative to the package (an installed tree that
+    may move), or none for the library and an absolute data root (a
+    distribution's package, whose library the system loader finds)."""
     try:
         from . import _installed  # type: ignore[attr-defined]
     except ImportError:
         return None, None
     # The library keeps its SONAME (no symbolic links resolved); the data
-    # root is named as the file system has it.
-    library = Path(os.path.normpath(_PACKAGE_DIR / _installed.LIBRARY))
+    # root is named as the file system has it. An absolute data root stays
+    # itself under the join.
+    library = None
+    if _installed.LIBRARY is not None:
+        library = Path(os.path.normpath(_PACKAGE_DIR / _installed.LIBRARY))
     data = (_PACKAGE_DIR / _installed.DATA_ROOT).resolve()
     return library, data
+
+
+def _beside_library() -> Optional[Path]:
+    """The library inside the package's own directory, as a wheel carries it."""
+    library = _PACKAGE_DIR / SONAME
+    return library if library.is_file() else None
+
+
+def _beside_data_root() -> Optional[Path]:
+    """The sample data root inside the package's own directory (a wheel)."""
+    data = _PACKAGE_DIR / "data"
+    return data.resolve() if (data / "common" / "product.xml").is_file() else None
 
 
 def _source_data_root() -> Optional[Path]:
@@ -92,15 +109,18 @@ def _source_data_root() -> Optional[Path]:
 
 
 def _load_library() -> tuple[ctypes.CDLL, str]:
-    """KESINFO_LIBRARY when it is set, else the library installed beside the
-    package, else whatever the system loader finds under the SONAME."""
+    """KESINFO_LIBRARY when it is set, else the library in the package's own
+    directory (a wheel), else the one the installation recorded, else whatever
+    the system loader finds under the SONAME (a distribution's package)."""
     explicit = os.environ.get(LIBRARY_ENV)
     if explicit:
         try:
             return ctypes.CDLL(explicit), explicit
         except OSError as error:
             raise ImportError(f"kesinfo: cannot load {LIBRARY_ENV}={explicit}: {error}") from None
-    beside, _ = _installed_paths()
+    beside = _beside_library()
+    if beside is None:
+        beside, _ = _installed_paths()
     if beside is not None and beside.is_file():
         return ctypes.CDLL(str(beside)), str(beside)
     try:
@@ -260,8 +280,13 @@ def _caller_stacklevel() -> int:
 
 
 def bundled_data_root() -> Optional[Path]:
-    """The sample data root that ships with the package: installed beside it,
-    or the source checkout's data/. None when there is neither."""
+    """The sample data root that ships with the package: in its own directory
+    (a wheel), where the installation recorded it (beside the package, or the
+    data package's place), or the source checkout's data/. None when there is
+    none of them."""
+    beside = _beside_data_root()
+    if beside is not None:
+        return beside
     _, installed = _installed_paths()
     if installed is not None and (installed / "common" / "product.xml").is_file():
         return installed
