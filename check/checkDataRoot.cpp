@@ -4,6 +4,7 @@
 // exported functions are in api/check.cpp.
 #include <cxxabi.h>
 #include <exception>
+#include <new>
 #include <sys/stat.h>
 
 #include "boundary.h"
@@ -16,6 +17,8 @@ namespace {
 // The check reports everything as findings and never faults: whatever goes
 // wrong inside (an exhausted heap, an exception from the caller's own
 // functions) makes the answer -1, so that the boundary has nothing to settle.
+// An exhausted heap also keeps "out of memory" as the call's message, and is
+// never taken for a fault of a file.
 int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFindingFn fn,
               void* user) {
     struct stat info;
@@ -30,12 +33,11 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
         kesinfo::checkCatalogue(context);
         kesinfo::checkDoiTable(context);
         kesinfo::checkKeywordTable(context);
-        int errors = 0;
+        context.findings.closeSummaries();
+        int errors = context.findings.errorCount();
         const std::vector<kesinfo::Finding>& all = context.findings.all();
         for (std::size_t i : context.findings.order()) {
             const kesinfo::Finding& f = all[i];
-            if (f.severity == KESINFO_ERROR)
-                ++errors;
             if (fn != nullptr) {
                 kesinfoFinding out{f.file.c_str(), f.line,         f.column,
                                    f.severity,     f.code.c_str(), f.message.c_str()};
@@ -48,6 +50,11 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
         return errors;
     } catch (abi::__forced_unwind&) {
         throw; // thread cancellation must go on unwinding
+    } catch (const std::bad_alloc&) {
+        // Kept for kesinfoLastFault in both modes; the check still never
+        // ends the process.
+        kesinfo::keepOutOfMemory();
+        return -1;
     } catch (...) {
         return -1;
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +21,33 @@ namespace kesinfo {
 
 void Findings::add(kesinfoSeverity severity, const std::string& file, Place place, std::string code,
                    std::string message) {
+    if (severity == KESINFO_ERROR)
+        ++errors_;
+    Count& count = counts_[{file, code}];
+    if (++count.found > kPerCodeAndFile) {
+        if (count.found == kPerCodeAndFile + 1)
+            count.firstLeftOut = place;
+        // The summary takes the gravest severity of those left out.
+        if (severity > count.severity)
+            count.severity = severity;
+        return;
+    }
     findings_.push_back(
         Finding{file, place.line, place.column, severity, std::move(code), std::move(message)});
+}
+
+void Findings::closeSummaries() {
+    for (auto& [key, count] : counts_) {
+        if (count.found <= kPerCodeAndFile)
+            continue;
+        std::size_t leftOut = count.found - kPerCodeAndFile;
+        findings_.push_back(Finding{key.first, count.firstLeftOut.line, count.firstLeftOut.column,
+                                    count.severity, key.second,
+                                    std::to_string(leftOut) + " more finding" +
+                                        (leftOut == 1 ? "" : "s") + " of this code in this file " +
+                                        "from here on, not listed"});
+        count.found = kPerCodeAndFile; // closed: a second call adds nothing
+    }
 }
 
 std::vector<std::size_t> Findings::order() const {
@@ -132,6 +158,9 @@ bool XmlFile::load(CheckContext& context, const std::string& relative, const cha
     // UTF-8; a file in another encoding is converted first, and its places
     // are then left unknown rather than given wrongly.
     exactOffsets_ = result.encoding == pugi::encoding_utf8;
+    // An exhausted heap says nothing about the file.
+    if (result.status == pugi::status_out_of_memory)
+        throw std::bad_alloc();
     if (!result) {
         Place place;
         if (exactOffsets_)

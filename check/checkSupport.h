@@ -33,8 +33,15 @@ struct Place {
 };
 
 // The findings of one check of a data root, in the order they were found.
+// A file that repeats one fault without end (a characteristics file of
+// millions of bad lines) must not cost a finding each: past the first
+// kPerCodeAndFile findings of one code in one file, the rest are counted,
+// and closeSummaries() adds one finding that says how many were left out.
+// Errors left out still count among the errors (errorCount()).
 class Findings {
   public:
+    static constexpr std::size_t kPerCodeAndFile = 50;
+
     void add(kesinfoSeverity severity, const std::string& file, Place place, std::string code,
              std::string message);
     void error(const std::string& file, Place place, std::string code, std::string message) {
@@ -53,8 +60,20 @@ class Findings {
     std::vector<std::size_t> order() const;
     const std::vector<Finding>& all() const { return findings_; }
 
+    // Adds the summary of each code and file that went past the bound.
+    void closeSummaries();
+    // Every error found, those left out of all() included.
+    int errorCount() const { return errors_; }
+
   private:
+    struct Count {
+        std::size_t found = 0;
+        kesinfoSeverity severity = KESINFO_NOTE;
+        Place firstLeftOut;
+    };
     std::vector<Finding> findings_;
+    std::map<std::pair<std::string, std::string>, Count> counts_; // by file, code
+    int errors_ = 0;
 };
 
 // Line and column of byte offsets into a text.

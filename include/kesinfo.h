@@ -99,6 +99,12 @@ KESINFO_API void kesinfoClearFault(void);
  * next call reads the data root as it is then. Arrays already handed out stay
  * valid. No fault. */
 KESINFO_API void kesinfoReload(void);
+/* Sets the size limit of the XML data files (the catalogue, the DOI and the
+ * keyword tables) for the whole process, in bytes; 0 or less sets none, which
+ * is the default. A file past the limit is a fault of the call that loads it
+ * ("... is larger than N bytes"), found before its text is read. Returns the
+ * previous limit, 0 for none. No fault. */
+KESINFO_API long long kesinfoSetMaxFileSize(long long bytes);
 
 /* ---- Product record ---------------------------------------------------- */
 

@@ -1,12 +1,14 @@
 // The table loading and name search of the two metadata lookups. A table is
 // kept between calls and read again only when the file at its path is not
-// the one it was read from, unchanged.
+// the one it was read from, unchanged; a stat of the path tells it.
 #include "metadataFile.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <initializer_list>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dataFile.h"
@@ -54,6 +56,18 @@ pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* 
     // The root is used unchanged: an empty one leaves the bare tail, one that
     // ends in "/" gives two slashes in a row.
     std::string path = std::string(root) + tail;
+    // One stat tells an unchanged kept table: a kept file passed every test of
+    // the open, and an unchanged identity is that file.
+    if (kept.document && kept.path == path) {
+        struct stat now;
+        int result;
+        do
+            result = ::stat(path.c_str(), &now);
+        while (result != 0 && errno == EINTR);
+        FileIdentity identity{};
+        if (result == 0 && identifyStatus(now, &identity) && isUnchanged(kept.identity, identity))
+            return kept.top;
+    }
     const char* reason = nullptr;
     struct stat status;
     OpenFile file{openRegularFile(path.c_str(), &reason, &status)};

@@ -25,7 +25,7 @@ KeptTable& doiTable();
 KeptTable& keywordTable();
 
 // The top-level element `topName` of the table at KESDATAROOT followed by
-// `tail`. The file is opened and examined on every call; the table kept in
+// `tail`. The path is examined (one stat) on every call; the table kept in
 // `kept` answers while it is the same file, unchanged, and the file is read
 // anew otherwise. Ends the process with the lookups' message when the root is
 // unset, the file cannot be loaded or that element is missing; a table that

@@ -15,6 +15,7 @@
 // instead of a new set, so that switching between sensors neither reads their
 // files again nor grows the process.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -423,12 +425,53 @@ void forgetKeptLoad(const char* path) {
         }
 }
 
+// The kept load that the search would take again, told by one stat of the
+// file it would open: the first candidate that exists must be the kept one's
+// path, with the kept identity (a kept file passed every test of the open, and
+// an unchanged identity is the same file). Null whenever anything else is
+// found, for the search to decide as it does.
+const KeptLoad* keptLoadByStat(int sensorId, int flags) {
+    if (keptLoads().empty())
+        return nullptr;
+    const char* root = std::getenv("KESDATAROOT");
+    if (root == nullptr)
+        return nullptr;
+    int count = kesinfo::characteristicsCandidateCount(sensorId);
+    char path[kPathSize];
+    for (int which = 0; which < count; ++which) {
+        if (!kesinfo::characteristicsCandidate(root, sensorId, flags, which, path, kPathSize))
+            return nullptr;
+        struct stat status;
+        int result;
+        do
+            result = ::stat(path, &status);
+        while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue; // the search passes over it as well
+            return nullptr;
+        }
+        kesinfo::FileIdentity identity{};
+        if (!kesinfo::identifyStatus(status, &identity))
+            return nullptr;
+        return findKeptLoad(path, identity);
+    }
+    return nullptr;
+}
+
 // Loads the sensor's file, or takes the load that read it before when the
 // file opened is that one, unchanged; `*reused` tells which.
 LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, bool* reused) {
     *reused = false;
     if (want_verbose)
         std::printf("\nLoading characteristics for %s\n", kesinfo::sensorNameOf(sensorId));
+    if (const KeptLoad* kept = keptLoadByStat(sensorId, flags)) {
+        if (want_verbose)
+            std::printf("Opening sensor information file %s\n", kept->path.c_str());
+        *sensor = kept->sensor;
+        *reused = true;
+        return LoadStatus::loaded;
+    }
     Candidates found;
     switch (searchCharacteristics(sensorId, flags, &found)) {
     case Search::opened:

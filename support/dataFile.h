@@ -1,7 +1,9 @@
 // Opening the data files: the product catalogue, the DOI and keyword tables
 // and the characteristics files. Only regular files are read; a directory, a
-// FIFO, a device or a socket in their place is treated as a file that cannot
-// be opened, found out without blocking and without reading from it.
+// FIFO, a device, a socket or a file of a pseudo file system (procfs, sysfs)
+// in their place is treated as a file that cannot be opened, found out
+// without blocking and without reading from it. The XML files may be held to
+// a size limit, none by default.
 #ifndef KESINFO_DATA_FILE_H
 #define KESINFO_DATA_FILE_H
 
@@ -33,7 +35,9 @@ struct XmlLoad {
 
 // Loads the file behind `fd`, from where it stands to its end, into
 // `document` with the XML library's default parse options and automatic
-// encoding detection, as its load from a file does. `fd` stays open.
+// encoding detection, as its load from a file does. `fd` stays open. A file
+// past the size limit fails with the reason "is larger than N bytes", found
+// before its text is read when its size tells it.
 XmlLoad loadXmlDescriptor(pugi::xml_document& document, int fd);
 
 // Loads the file that openRegularFile gave as `fd` and `reason`: from the
@@ -44,6 +48,11 @@ XmlLoad loadXmlOpened(pugi::xml_document& document, int fd, const char* reason);
 
 // Opens `path` with openRegularFile and loads it with loadXmlOpened.
 XmlLoad loadXmlDataFile(pugi::xml_document& document, const char* path);
+
+// Sets the size limit of the XML files in bytes (0 or less: none) for the
+// whole process and returns the previous one (0 for none).
+long long setMaxXmlFileSize(long long bytes);
+long long maxXmlFileSize();
 
 // For fuzzing and tests: a source of files held in memory. For a path it
 // holds it returns a new descriptor open for reading at the start of the

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "catalogue_fixtures.h"
+#include "checkSupport.h"
 #include "child_process.h"
 #include "kesinfo.h"
 #include "kesinfo_check.h"
@@ -250,6 +251,80 @@ TEST(CheckRoot, NeverPrintsNorEndsTheProcessInEitherFaultMode) {
         EXPECT_EQ(child.status, 0);
         EXPECT_EQ(child.out, "3 -1 no fault\n");
         EXPECT_EQ(child.err, "");
+    }
+}
+
+// A fault repeated without end in one file: the first findings of each code
+// come as they are, the rest as one summary at the first one left out, with
+// the gravest severity left out; every error still counts. A code below the
+// bound, and the same code in another file, are not touched.
+TEST(CheckRoot, RepeatedFindingsOfOneCodeInOneFileEndInASummary) {
+    const int bound = static_cast<int>(kesinfo::Findings::kPerCodeAndFile);
+    struct Case {
+        int repeats;
+        int listed;          // findings of the code delivered, summary included
+        const char* summary; // message of the last one, or null
+    } const cases[] = {
+        {bound, bound, nullptr},
+        {bound + 1, bound + 1, "1 more finding of this code in this file from here on, not listed"},
+        {bound * 40, bound + 1,
+         "1950 more findings of this code in this file from here on, not listed"},
+    };
+    for (const Case& c : cases) {
+        TempDataRoot root;
+        writeBase(root);
+        std::string text = kBands;
+        for (int i = 0; i < c.repeats; ++i)
+            text += "F0(1) = not a number\n";
+        root.write(kAvhrrFile, text);
+        root.write(kSeaWiFSFile, "Nbands = 1\nLambda(1) = 412\nF0(1) = x\n");
+        int errors = 0;
+        Seen seen = check(root.path(), &errors);
+        int listed = 0, elsewhere = 0;
+        std::string last, lastLine;
+        for (std::size_t i = 0; i < seen.lines.size(); ++i) {
+            if (seen.lines[i].find(" error sensor.bad-number") == std::string::npos)
+                continue;
+            if (seen.lines[i].rfind(kAvhrrFile, 0) == 0) {
+                ++listed;
+                last = seen.messages[i];
+                lastLine = seen.lines[i];
+            } else {
+                ++elsewhere;
+            }
+        }
+        EXPECT_EQ(listed, c.listed) << c.repeats;
+        EXPECT_EQ(elsewhere, 1) << c.repeats;
+        EXPECT_EQ(errors, c.repeats + 1) << c.repeats;
+        if (c.summary != nullptr) {
+            EXPECT_EQ(last, c.summary) << c.repeats;
+            // At the first line left out, past the lines of kBands.
+            const long head = std::count(kBands, kBands + std::strlen(kBands), '\n');
+            EXPECT_EQ(lastLine.substr(0, lastLine.find(' ')),
+                      std::string(kAvhrrFile) + ":" + std::to_string(head + bound + 1) + ":1")
+                << c.repeats;
+        }
+    }
+}
+
+// An exhausted heap inside the check is no finding about a file: the check
+// answers -1 with "out of memory" kept, in both modes, and the process goes on.
+TEST(CheckRoot, AnExhaustedHeapIsKeptAsOutOfMemory) {
+    TempDataRoot root;
+    writeBase(root);
+    for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
+        ChildResult child = runInChild([&] {
+            kesinfoSetFaultMode(mode);
+            pugi::set_memory_management_functions([](std::size_t) -> void* { return nullptr; },
+                                                  std::free);
+            Seen seen;
+            int errors = kesinfoCheckDataRoot(root.path().c_str(), collect, &seen);
+            std::printf("%d %zu %s\n", errors, seen.lines.size(),
+                        kesinfoLastFault() == nullptr ? "no fault" : kesinfoLastFault());
+        });
+        EXPECT_EQ(child.status, 0) << mode;
+        EXPECT_EQ(child.out, "-1 0 -E- out of memory\n") << mode;
+        EXPECT_EQ(child.err, "") << mode;
     }
 }
 

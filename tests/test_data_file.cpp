@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "dataFile.h"
@@ -67,6 +68,15 @@ TEST(DataFile, LoadsAsTheXmlLibraryLoadsAFile) {
             readWhole(KESINFO_SOURCE_DIR "/data/common/" + std::string(name)).substr(0, 3000));
     seeds.push_back("<a/>");
     seeds.push_back("");
+    // Converted rather than parsed in place: UTF-16 with its mark, and a
+    // declared Latin-1 text.
+    std::string utf16 = "\xff\xfe";
+    for (char c : seeds[2].substr(0, 600)) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    seeds.push_back(utf16);
+    seeds.push_back("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xe9\">\xe0</a>");
     TempDataRoot root;
     const std::string path = root.path() + "/table.xml";
     std::mt19937 random(20261221);
@@ -90,6 +100,76 @@ TEST(DataFile, LoadsAsTheXmlLibraryLoadsAFile) {
                           << ::testing::PrintToString(text.substr(0, 300));
     }
     EXPECT_EQ(failures, 0);
+}
+
+// The size limit: a file up to the limit loads, one past it fails with the
+// reason and leaves an empty document; 0 and below mean no limit. Each setting
+// gives back the one before.
+TEST(DataFile, SizeLimitRefusesLargerFiles) {
+    TempDataRoot root;
+    const std::string text = "<a><b>text</b></a>";
+    const long long size = static_cast<long long>(text.size());
+    root.write("table.xml", text);
+    const std::string path = root.path() + "/table.xml";
+    struct Case {
+        long long limit;
+        const char* reason; // null: loads
+    } const cases[] = {
+        {0, nullptr},
+        {-5, nullptr},
+        {size, nullptr},
+        {size + 1, nullptr},
+        {size - 1, "is larger than 17 bytes"},
+        {1, "is larger than 1 bytes"},
+    };
+    for (const Case& c : cases) {
+        kesinfo::setMaxXmlFileSize(c.limit);
+        EXPECT_EQ(kesinfo::maxXmlFileSize(), c.limit > 0 ? c.limit : 0);
+        pugi::xml_document document;
+        document.append_child("stale");
+        kesinfo::XmlLoad load = kesinfo::loadXmlDataFile(document, path.c_str());
+        EXPECT_EQ(load.ok, c.reason == nullptr) << c.limit;
+        if (c.reason != nullptr) {
+            EXPECT_STREQ(load.description, c.reason) << c.limit;
+            EXPECT_FALSE(document.first_child()) << c.limit;
+        } else {
+            EXPECT_EQ(saved(document), text) << c.limit;
+        }
+    }
+    EXPECT_EQ(kesinfo::setMaxXmlFileSize(0), 1);
+    EXPECT_EQ(kesinfo::setMaxXmlFileSize(0), 0);
+}
+
+// Files of the kernel's pseudo file systems say they are regular, and are
+// refused as files that are not, found by the file system of the open file:
+// a link to one, under another name, is refused alike.
+TEST(DataFile, PseudoFileSystemsAreNotRegularFiles) {
+    TempDataRoot root;
+    std::vector<std::string> pseudo = {"/proc/self/pagemap", "/proc/self/status", "/proc/version"};
+    for (const char* sys : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/power/state",
+                            "/sys/kernel/profiling", "/sys/devices/system/cpu/online"})
+        if (access(sys, R_OK) == 0)
+            pseudo.push_back(sys);
+    int links = 0;
+    for (const std::string& file : pseudo) {
+        std::string link = root.path() + "/link" + std::to_string(links++) + ".xml";
+        ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0) << file;
+        for (const std::string& path : {file, link}) {
+            const char* reason = nullptr;
+            EXPECT_EQ(kesinfo::openRegularFile(path.c_str(), &reason), -1) << path;
+            EXPECT_STREQ(reason, "is not a regular file") << path;
+            pugi::xml_document document;
+            kesinfo::XmlLoad load = kesinfo::loadXmlDataFile(document, path.c_str());
+            EXPECT_FALSE(load.ok) << path;
+            EXPECT_STREQ(load.description, "is not a regular file") << path;
+        }
+    }
+    root.write("plain.xml", "<a/>");
+    const char* reason = nullptr;
+    int fd = kesinfo::openRegularFile((root.path() + "/plain.xml").c_str(), &reason);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0)
+        close(fd);
 }
 
 } // namespace

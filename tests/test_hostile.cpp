@@ -535,6 +535,38 @@ TEST(HostileXml, MalformedFilesAndDirectoriesEndTheProcessWithTheLoadMessage) {
     }
 }
 
+// With a size limit set, each XML reader ends the process with its
+// load-failure message and the limit for a file one byte past it, and answers
+// as before for a file at it.
+TEST(HostileXml, FilesPastTheSizeLimitEndTheProcessWithTheLoadMessage) {
+    for (const XmlTable& table : xmlTables) {
+        TempDataRoot root;
+        const std::string path = root.path() + "/" + table.file;
+        const std::string text = table.document("");
+        root.write(table.file, text);
+        const long long size = static_cast<long long>(text.size());
+        const bool catalogue = std::string(table.reader) == "catalogue";
+        // The catalogue's message ends without a line feed, as it always has.
+        const std::string head =
+            catalogue ? "{src} Line N: could not open product XML file = " + path + "\n    "
+                      : "-E- {src} Line N: Can not load " + path + ".  ";
+        auto run = reader(table.reader).run;
+        ChildResult at = inFreshChild(root.path(), [&] {
+            kesinfoSetMaxFileSize(size);
+            run();
+        });
+        EXPECT_EQ(at.status, 0) << table.reader << ": " << at.out;
+        ChildResult past = inFreshChild(root.path(), [&] {
+            kesinfoSetMaxFileSize(size - 1);
+            run();
+        });
+        EXPECT_EQ(past.status, 1) << table.reader;
+        EXPECT_EQ(normalised(past.out), head + "is larger than " + std::to_string(size - 1) +
+                                            " bytes" + (catalogue ? "" : "\n"))
+            << table.reader;
+    }
+}
+
 // Nesting 100,000 elements deep inside an element that a reader passes over
 // changes nothing: each reader answers as for a plain document.
 TEST(HostileXml, DeepNestingChangesNoAnswer) {
@@ -644,6 +676,9 @@ const SpecialFile specialFiles[] = {
          linkTo(path + ".target", path);
      }},
     {"socket", "is not a regular file", makeSocket},
+    // Regular by its mode, but of procfs: it would read for hours.
+    {"link to /proc/self/pagemap", "is not a regular file",
+     [](const std::string& path) { linkTo("/proc/self/pagemap", path); }},
     {"dangling link", "File was not found",
      [](const std::string& path) { linkTo(path + ".absent", path); }},
 };

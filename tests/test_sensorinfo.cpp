@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -896,6 +897,66 @@ TEST_F(SensorInfo, UnchangedFilesAnswerAgainAndRewrittenOnesAreRead) {
     EXPECT_EQ(failed.result, -1);
     EXPECT_EQ(failed.out,
               "-E- " + kSource + ": error find Nbands in " + infoPath("modis/aqua") + ".\n");
+}
+
+// A switch back to a kept sensor is told by a stat of its path alone; it must
+// answer as a fresh search and load would, whatever became of the files. The
+// plain way, a process that has kept nothing, is the reference. Random
+// changes of the subsensor file (written, removed, made a FIFO, a directory
+// or unreadable) leave the sensor directory's file as it was, which is then
+// the one answering again through a missing subsensor file.
+TEST_F(SensorInfo, SwitchesByOneStatAnswerAsAFreshLoad) {
+    writeInfo("modis", lambdaFile({"412", "443", "3959"}));
+    writeInfo("modis/aqua", lambdaFile({"410", "490"}));
+    writeInfo("seawifs", lambdaFile({"412", "865"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    int previous = kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
+    auto answer = [](int sensor) {
+        int* iwave = nullptr;
+        int n = rdsensorinfo(sensor, 0, "iwave", &iwave);
+        std::string text = std::to_string(n) + ":";
+        for (int i = 0; i < n; ++i)
+            text += " " + std::to_string(iwave[i]);
+        const char* fault = kesinfoLastFault();
+        return text + "|" + (fault != nullptr ? fault : "");
+    };
+    const std::string aqua = infoPath("modis/aqua");
+    std::mt19937 random(2024);
+    for (int round = 0; round < 60; ++round) {
+        switch (random() % 6) {
+        case 0:
+            std::filesystem::remove_all(aqua);
+            break;
+        case 1:
+            std::filesystem::remove_all(aqua);
+            writeInfo("modis/aqua", lambdaFile({"411", std::to_string(400 + round)}));
+            break;
+        case 2:
+            std::filesystem::remove_all(aqua);
+            ASSERT_EQ(mkfifo(aqua.c_str(), 0600), 0);
+            break;
+        case 3:
+            std::filesystem::remove_all(aqua);
+            std::filesystem::create_directory(aqua);
+            break;
+        case 4:
+            if (std::filesystem::is_regular_file(aqua))
+                chmod(aqua.c_str(), 0);
+            break;
+        default:
+            break; // nothing changed: the kept load answers
+        }
+        // Always a switch: the sensor answering keeps its arrays until another is asked.
+        for (int sensor : {kSeaWiFS, kModisAqua}) {
+            std::string got = answer(sensor);
+            ChildResult fresh = runInChild([&] {
+                kesinfoReload();
+                std::printf("%s", answer(sensor).c_str());
+            });
+            EXPECT_EQ(got, fresh.out) << "round " << round << " sensor " << sensor;
+        }
+    }
+    kesinfoSetFaultMode(previous);
 }
 
 // ---- The names and the file that the faces ask for ---------------------------

@@ -2,6 +2,7 @@
 // subcommands, the dispatch to the one given, and the usage messages, each
 // starting with "kesinfo:" and naming what was probably meant.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #include "dataRoot.h"
 #include "kesinfo.h"
@@ -219,7 +221,59 @@ int answerHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::
     return unknownSubcommand(err, topic, subcommandNames(app));
 }
 
+// 256 MiB: ten times the largest catalogue in use, far below what a machine
+// holds.
+constexpr long long kDefaultMaxFileSize = 256LL << 20;
+
+// Takes "--max-file-size N" and "--max-file-size=N" out of the arguments,
+// before or after the subcommand, into *limit; false after a message for a
+// value that is not a whole number of bytes. Kept out of CLI11, so that the
+// overview, whose lines scripts compare, stays as it is; the README has it.
+bool takeMaxFileSize(std::vector<char*>& args, long long* limit, std::ostream& err) {
+    static const std::string name = "--max-file-size";
+    for (std::size_t i = 1; i < args.size();) {
+        std::string word = args[i];
+        if (word == "--")
+            break;
+        std::string value;
+        std::size_t taken = 1;
+        if (word == name) {
+            if (i + 1 >= args.size()) {
+                err << "kesinfo: " << name << " needs a number of bytes\n";
+                return false;
+            }
+            value = args[i + 1];
+            taken = 2;
+        } else if (word.rfind(name + "=", 0) == 0) {
+            value = word.substr(name.size() + 1);
+        } else {
+            ++i;
+            continue;
+        }
+        char* end = nullptr;
+        errno = 0;
+        long long bytes = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno == ERANGE || bytes < 0) {
+            err << "kesinfo: " << name << " needs a number of bytes (0 for no limit), not \""
+                << value << "\"\n";
+            return false;
+        }
+        *limit = bytes;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+    }
+    return true;
+}
+
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    // A limit on the XML files, so that a hostile or mistaken root cannot
+    // make the tool read gigabytes; 0 lifts it.
+    long long maxFileSize = kDefaultMaxFileSize;
+    std::vector<char*> args(argv, argv + argc);
+    if (!takeMaxFileSize(args, &maxFileSize, err))
+        return kUsage;
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     std::string dataRoot;
     bool verbose = false;
     bool json = false;
@@ -294,6 +348,10 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         int previous = kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
         ~ReturnMode() { kesinfoSetFaultMode(previous); }
     } returnMode;
+    struct FileSizeLimit {
+        long long previous;
+        ~FileSizeLimit() { kesinfoSetMaxFileSize(previous); }
+    } fileSizeLimit{kesinfoSetMaxFileSize(maxFileSize)};
     Context c{out, err, json, quiet, dataRoot};
     return given->answer(c);
 }

@@ -52,6 +52,7 @@ __all__ = [
     "Product",
     "SampleDataWarning",
     "Sensor",
+    "DEFAULT_MAX_FILE_SIZE",
     "bundled_data_root",
     "data_root",
     "doi",
@@ -60,6 +61,7 @@ __all__ = [
     "library_path",
     "library_version",
     "products",
+    "set_max_file_size",
     "reload",
     "sensor",
     "sensors",
@@ -93,6 +95,25 @@ def bundled_data_root() -> Optional[str]:
     """The sample data root that ships with the package, or None."""
     root = _native.bundled_data_root()
     return None if root is None else str(root)
+
+
+# The largest XML data file the package lets the library read unless raised:
+# far above any real catalogue, far below what would exhaust a worker.
+DEFAULT_MAX_FILE_SIZE = 256 * 1024 * 1024
+
+
+def set_max_file_size(size: Optional[int] = DEFAULT_MAX_FILE_SIZE) -> Optional[int]:
+    """Sets the largest XML data file (catalogue, DOI and keyword tables) the
+    library reads, in bytes, for the whole process; None or 0 for no limit.
+    A larger file is a DataError ("... is larger than N bytes"). Returns the
+    previous limit, None for none. The package sets DEFAULT_MAX_FILE_SIZE on
+    import."""
+    with _native.lock:
+        previous = int(lib.kesinfoSetMaxFileSize(int(size or 0)))
+    return previous or None
+
+
+set_max_file_size()
 
 
 def reload() -> None:

@@ -156,6 +156,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoLastFault": (ctypes.c_char_p, []),
     "kesinfoClearFault": (None, []),
     "kesinfoReload": (None, []),
+    "kesinfoSetMaxFileSize": (ctypes.c_longlong, [ctypes.c_longlong]),
     "kesinfoVersion": (ctypes.c_char_p, []),
     "allocateProductInfo": (_RecordPointer, []),
     "freeProductInfo": (None, [_RecordPointer]),

@@ -164,3 +164,20 @@ def test_data_error_is_the_packages(tmp_path):
 def test_bad_arguments_never_reach_the_library(call, error):
     with pytest.raises(error):
         call()
+
+
+def test_files_past_the_size_limit_raise_until_it_is_raised(tmp_path):
+    table = '<GCMDKeywords><suite name="SST"><keyword>K</keyword></suite></GCMDKeywords>'
+    root = make_root(tmp_path, {"common/GCMDKeywords.xml": table})
+    assert kesinfo.set_max_file_size(len(table) - 1) == kesinfo.DEFAULT_MAX_FILE_SIZE
+    try:
+        with kesinfo.data_root(root):
+            with pytest.raises(kesinfo.DataError, match=f"is larger than {len(table) - 1} bytes"):
+                keywords()
+            assert kesinfo.set_max_file_size(None) == len(table) - 1
+            assert keywords() == ["K"]
+            assert kesinfo.set_max_file_size(len(table)) is None
+            kesinfo.reload()
+            assert keywords() == ["K"]
+    finally:
+        kesinfo.set_max_file_size()
