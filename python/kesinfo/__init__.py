@@ -520,15 +520,25 @@ _FIELD_NAMES = tuple(name for _, name, _ in _FIELDS)
 _PREFIX = _FIELD_NAMES.index("prefix")
 
 
-def _product(record: "ctypes._Pointer[_native.ProductRecord]") -> Product:
-    values = list(_READ_FIELDS(record.contents))
-    for i in _TEXT_FIELDS:
-        if values[i] is not None:
-            values[i] = values[i].decode("utf-8", "replace")
-    full_name = decode(lib.getProductNameFull(record)) if values[_PREFIX] is not None else None
-    made = object.__new__(Product)
-    made.__dict__["product_name"] = full_name or ""
-    made.__dict__.update(zip(_FIELD_NAMES, values))
+def _product(
+    record: "ctypes._Pointer[_native.ProductRecord]",
+    _read: Any = _READ_FIELDS,
+    _texts: tuple[int, ...] = _TEXT_FIELDS,
+    _names: tuple[str, ...] = _FIELD_NAMES,
+    _full_name: Any = lib.getProductNameFull,
+) -> Product:
+    # The defaults bind what every call needs as locals: a lookup's cost is
+    # mostly this copy, measured against the bare call in bench/.
+    values = list(_read(record.contents))
+    for i in _texts:
+        text = values[i]
+        if text is not None:
+            values[i] = text.decode("utf-8", "replace")
+    full_name = _full_name(record) if values[_PREFIX] is not None else None
+    made: Product = object.__new__(Product)
+    fields = made.__dict__
+    fields["product_name"] = full_name.decode("utf-8", "replace") if full_name is not None else ""
+    fields.update(zip(_names, values))
     return made
 
 
@@ -566,12 +576,14 @@ def find_product(name: str, sensor: Optional[SensorLike] = None) -> Optional[Pro
     """
     search = encode(name, "the product name")
     sensor_id = _sensor_id(sensor)
-    with _native.data_session():
-        record = _shared_record()
+    with _native.lock:
+        _native._ensure_data_root()
+        record = _record or _shared_record()
         if sensor_id >= 0:
-            if not checked(lib.findProductInfo, search, sensor_id, record):
-                return None
-            return _product(record)
+            found = lib.findProductInfo(search, sensor_id, record)
+            if lib.kesinfoLastFault() is not None:
+                found = checked(lambda: found)  # the kept message raises or warns
+            return _product(record) if found else None
         # Without a sensor the lookup is tried first: an entry of one name may
         # answer after a wavelength entry that the name also fits (with the
         # report on sensor -1 as a warning). Only a miss asks what the name
