@@ -27,33 +27,39 @@ from __future__ import annotations
 import ctypes
 import os
 import sys
-from collections.abc import Mapping
+from collections.abc import Iterator, Mapping
 from contextlib import AbstractContextManager
 from dataclasses import dataclass, field
+from operator import attrgetter
 from types import MappingProxyType
-from typing import Any, Optional, Union
+from typing import TYPE_CHECKING, Any, Optional, Union, overload
 
-# Only Sensor.bands() needs numpy: products, DOIs and keywords answer from an
-# interpreter without it too.
-try:
+# Only Sensor.bands() needs numpy, and it imports numpy on its first call:
+# numpy and its thread pool would otherwise multiply the cost of the import,
+# and products, DOIs and keywords answer from an interpreter without it too.
+if TYPE_CHECKING:
     import numpy as np
     import numpy.typing as npt
-except ImportError:
-    np = None  # type: ignore[assignment]
 
 from . import _native
 from ._native import DataError, DataWarning, SampleDataWarning, checked, decode, encode, lib
 
 __all__ = [
     "BAND_CONSTANTS",
+    "AmbiguousSensor",
     "Bands",
+    "CheckError",
     "DataError",
     "DataWarning",
+    "Finding",
     "Product",
     "SampleDataWarning",
     "Sensor",
     "DEFAULT_MAX_FILE_SIZE",
+    "SensorProduct",
     "bundled_data_root",
+    "categories",
+    "check",
     "data_root",
     "doi",
     "find_product",
@@ -65,9 +71,50 @@ __all__ = [
     "reload",
     "sensor",
     "sensors",
+    "suggest",
 ]
 
 __version__: str = decode(lib.kesinfoVersion()) or "unknown"
+
+
+def _package_version() -> Optional[str]:
+    """The version the package was built as: written beside it by the wheel's
+    build, else the interface header's in a source checkout; None for a
+    package installed without either (CMake's installation, which installs
+    the library of its own build beside it)."""
+    try:
+        from ._version import version  # type: ignore[import]
+
+        return str(version)
+    except ImportError:
+        pass
+    header = _native._PACKAGE_DIR.parent.parent / "include" / "kesinfo_version.h"
+    try:
+        text = header.read_text()
+    except OSError:
+        return None
+    parts = []
+    for part in ("MAJOR", "MINOR", "PATCH"):
+        marker = f"#define KESINFO_VERSION_{part} "
+        found = [line[len(marker):].strip() for line in text.splitlines() if line.startswith(marker)]
+        if not found:
+            return None
+        parts.append(found[0])
+    return ".".join(parts)
+
+
+def _refuse_another_major() -> None:
+    # The package is built for one major version of the library's interface;
+    # a library of another would answer with another record or other rules.
+    own = _package_version()
+    if own is not None and own.split(".")[0] != __version__.split(".")[0]:
+        raise ImportError(
+            f"kesinfo: the package is version {own} but {_native.library_path} is version "
+            f"{__version__}; install a library of major version {own.split('.')[0]}"
+        )
+
+
+_refuse_another_major()
 
 #: Path or name under which the shared library was loaded.
 library_path: str = _native.library_path
@@ -127,12 +174,21 @@ def data_root(path: Union[str, "os.PathLike[str]"]) -> AbstractContextManager[st
     """Sets the data root for the calls inside a ``with`` block and restores
     the previous one (or none) afterwards.
 
+    A path that is no directory is refused at once, before the block:
+    ``FileNotFoundError`` when nothing is there, ``NotADirectoryError`` when
+    something else is.
+
     The library reads its catalogue once per process and keeps the loaded
     sensor, so the block makes it forget both on entry and on exit. The data
     root is the process's environment variable ``KESDATAROOT``: the block
     holds the package's lock throughout, so other threads' calls wait until
     it ends (and the block must not wait for a thread that calls kesinfo).
     """
+    root = os.fspath(path)
+    if isinstance(root, str) and root and "\0" not in root and not os.path.isdir(root):
+        if os.path.lexists(root):
+            raise NotADirectoryError(f"the data root {root} is not a directory")
+        raise FileNotFoundError(f"the data root {root} does not exist")
     return _native.data_root(path)
 
 
@@ -181,6 +237,21 @@ class Bands:
             return array
         return self.constants[name]
 
+    def __contains__(self, name: object) -> bool:
+        return isinstance(name, str) and (
+            _ALIASES.get(name, name) in _INDEX_ARRAYS or name in self.constants
+        )
+
+    def __iter__(self) -> Iterator[str]:
+        """The names that ``bands[name]`` answers to: the index arrays, then the
+        per-band constants in the order of BAND_CONSTANTS."""
+        yield from _INDEX_ARRAYS
+        yield from self.constants
+
+    def keys(self) -> list[str]:
+        """The names that ``bands[name]`` answers to, as iteration gives them."""
+        return list(self)
+
     def __getattr__(self, name: str) -> npt.NDArray[np.float32]:
         # Only reached for names that are not fields: the per-band constants.
         constants: Mapping[str, npt.NDArray[np.float32]] = self.__dict__.get("constants", {})
@@ -211,11 +282,7 @@ class Sensor:
 
         Needs numpy; without it this raises ImportError.
         """
-        if np is None:
-            raise ImportError(
-                f"kesinfo: Sensor.bands() needs numpy, which {sys.executable} does not find "
-                "(Debian's python3-numpy serves /usr/bin/python3)"
-            )
+        _numpy()
         with _native.data_session():
             if eval:
                 lib.kesinfoReload()
@@ -224,6 +291,24 @@ class Sensor:
                 finally:
                     lib.kesinfoReload()
             return _read_bands(self, 0)
+
+
+_np: Any = None
+
+
+def _numpy() -> Any:
+    """numpy, imported by the first call that returns an array."""
+    global _np
+    if _np is None:
+        try:
+            import numpy
+        except ImportError:
+            raise ImportError(
+                f"kesinfo: Sensor.bands() needs numpy, which {sys.executable} does not find "
+                "(Debian's python3-numpy serves /usr/bin/python3)"
+            ) from None
+        _np = numpy
+    return _np
 
 
 def _query(
@@ -239,10 +324,11 @@ def _query(
 def _copy(sensor_id: int, flags: int, name: str, ctype: Any, size: int) -> npt.NDArray[Any]:
     pointer: ctypes._Pointer[Any] = ctypes.POINTER(ctype)()
     _query(sensor_id, flags, name, pointer)
-    dtype = np.int32 if ctype is ctypes.c_int else np.float32
+    numpy = _numpy()
+    dtype = numpy.int32 if ctype is ctypes.c_int else numpy.float32
     if size == 0:
-        return np.zeros(0, dtype=dtype)
-    return np.ctypeslib.as_array(pointer, shape=(size,)).astype(dtype, copy=True)
+        return numpy.zeros(0, dtype=dtype)  # type: ignore[no-any-return]
+    return numpy.ctypeslib.as_array(pointer, shape=(size,)).astype(dtype, copy=True)  # type: ignore[no-any-return]
 
 
 def _read_bands(sensor: Sensor, flags: int) -> Bands:
@@ -293,11 +379,17 @@ def sensor(
     *,
     instrument: Optional[str] = None,
     platform: Optional[str] = None,
+    strict: bool = False,
 ) -> Optional[Sensor]:
     """A sensor by name, alias or id (``sensor("MODISA")``, ``sensor("hmodisa")``,
     ``sensor(7)``), or by instrument and platform (``sensor(instrument="MODIS",
     platform="Aqua")``; the platform text need only contain the platform's
-    name). None when the registry has no such sensor."""
+    name). None when the registry has no such sensor.
+
+    With ``strict=True`` a name that is no sensor's but the instrument of
+    several (``"VIIRS"``) raises AmbiguousSensor, naming them, instead of
+    giving None; the questions that take a sensor (find_product, products,
+    suggest) always raise it for such a name."""
     if name is not None:
         if instrument is not None or platform is not None:
             raise TypeError("give a sensor name or id, or instrument= and platform=, not both")
@@ -305,13 +397,60 @@ def sensor(
             raise TypeError(f"a sensor is named by a str or an int, not {type(name).__name__}")
         if isinstance(name, int):
             return _sensor_by_id(name) if -(2**31) <= name < 2**31 else None
-        return _sensor_by_id(lib.sensorName2SensorId(encode(name, "the sensor name")))
+        found = _sensor_by_id(_named_sensor_id(name))
+        if found is None and strict:
+            candidates = _instrument_sensors(name)
+            if len(candidates) > 1:
+                raise AmbiguousSensor(name, candidates)
+        return found
     if instrument is None or platform is None:
         raise TypeError("give a sensor name or id, or both instrument= and platform=")
-    found = lib.instrumentPlatform2SensorId(
+    by_instrument: int = lib.instrumentPlatform2SensorId(
         encode(instrument, "the instrument"), encode(platform, "the platform")
     )
-    return _sensor_by_id(found)
+    return _sensor_by_id(by_instrument)
+
+
+class AmbiguousSensor(ValueError):
+    """A sensor name that names no sensor but the instrument of several, such
+    as ``"VIIRS"``; ``candidates`` are those sensors, in id order."""
+
+    __module__ = "kesinfo"
+
+    def __init__(self, name: str, candidates: tuple[Sensor, ...]) -> None:
+        names = ", ".join(c.name for c in candidates)
+        super().__init__(f"{name!r} is the instrument of {len(candidates)} sensors: {names}")
+        self.name = name
+        self.candidates = candidates
+
+
+# The registry is built into the library and never changes: a name's id is
+# asked once, so that a lookup by sensor name costs no foreign call for it.
+_SENSOR_IDS: dict[str, int] = {}
+
+
+def _named_sensor_id(name: str) -> int:
+    found = _SENSOR_IDS.get(name)
+    if found is None:
+        found = lib.sensorName2SensorId(encode(name, "the sensor name"))
+        _SENSOR_IDS[name] = found
+    return found
+
+
+def _instrument_sensors(name: str) -> tuple[Sensor, ...]:
+    # The registry's instruments compared as sensorName2SensorId compares
+    # names: ASCII case ignored.
+    folded = _ascii_folded(name)
+    return tuple(s for s in sensors() if _ascii_folded(s.instrument) == folded)
+
+
+_ASCII_LOWER = {c: c + 32 for c in range(ord("A"), ord("Z") + 1)}
+
+
+def _ascii_folded(text: str) -> str:
+    """The text with ASCII letters in lower case, as the C library's
+    strcasecmp and strcasestr compare in the C locale."""
+    return text.translate(_ASCII_LOWER)
 
 
 def _sensor_id(which: Optional[SensorLike]) -> int:
@@ -319,7 +458,11 @@ def _sensor_id(which: Optional[SensorLike]) -> int:
         return -1
     if isinstance(which, Sensor):
         return which.id
-    found = sensor(which)
+    if isinstance(which, str):
+        found_id = _named_sensor_id(which)
+        if found_id >= 0:
+            return found_id
+    found = sensor(which, strict=True)
     if found is None:
         raise ValueError(f"no sensor {which!r} in the registry")
     return found.id
@@ -389,24 +532,57 @@ _FIELDS = tuple(
 )
 
 
-def _product(record: "ctypes._Pointer[_native.ProductRecord]") -> Product:
-    values = {}
-    for c_name, name, is_text in _FIELDS:
-        value = getattr(record.contents, c_name)
-        values[name] = decode(value) if is_text else value
-    full_name = decode(lib.getProductNameFull(record)) if values["prefix"] is not None else None
-    return Product(product_name=full_name or "", **values)
+# All of the record's fields in one C-level read, and the positions of its
+# texts, which are decoded; the Product is filled without its __init__ (a
+# frozen dataclass's sets each field through object.__setattr__).
+_READ_FIELDS = attrgetter(*(c_name for c_name, _, _ in _FIELDS))
+_TEXT_FIELDS = tuple(i for i, (_, _, is_text) in enumerate(_FIELDS) if is_text)
+_FIELD_NAMES = tuple(name for _, name, _ in _FIELDS)
+_PREFIX = _FIELD_NAMES.index("prefix")
 
 
-class _Record:
-    """A library-allocated product record for the length of a with block."""
+def _product(
+    record: "ctypes._Pointer[_native.ProductRecord]",
+    _read: Any = _READ_FIELDS,
+    _texts: tuple[int, ...] = _TEXT_FIELDS,
+    _names: tuple[str, ...] = _FIELD_NAMES,
+    _full_name: Any = lib.getProductNameFull,
+) -> Product:
+    # The defaults bind what every call needs as locals: a lookup's cost is
+    # mostly this copy, measured against the bare call in bench/.
+    values = list(_read(record.contents))
+    for i in _texts:
+        text = values[i]
+        if text is not None:
+            values[i] = text.decode("utf-8", "replace")
+    full_name = _full_name(record) if values[_PREFIX] is not None else None
+    made: Product = object.__new__(Product)
+    fields = made.__dict__
+    fields["product_name"] = full_name.decode("utf-8", "replace") if full_name is not None else ""
+    fields.update(zip(_names, values))
+    return made
 
-    def __enter__(self) -> "ctypes._Pointer[_native.ProductRecord]":
-        self.record = _native.new_record()
-        return self.record
 
-    def __exit__(self, *exc: object) -> None:
-        lib.freeProductInfo(self.record)
+# The one record that lookups and walks fill, allocated at the first use and
+# used only under the package's lock; the library frees its old strings as it
+# fills it again.
+_record: "Optional[ctypes._Pointer[_native.ProductRecord]]" = None
+
+
+def _shared_record() -> "ctypes._Pointer[_native.ProductRecord]":
+    global _record
+    if _record is None:
+        _record = _native.new_record()
+        if not _record:
+            _record = None
+            raise MemoryError("kesinfo: the library could not allocate a product record")
+    return _record
+
+
+# The kinds of name of kesinfoNameKind, as the public header defines them.
+_NAME_NO_ENTRY = 0
+_NAME_WAVELENGTH = 2
+_NAME_DEFAULT_CHLOROPHYLL = 3
 
 
 def find_product(name: str, sensor: Optional[SensorLike] = None) -> Optional[Product]:
@@ -415,27 +591,244 @@ def find_product(name: str, sensor: Optional[SensorLike] = None) -> Optional[Pro
 
     Names that carry a wavelength (Rrs_443) match only a band of the sensor;
     chl_ocx stands for the sensor's default chlorophyll product. Without a
-    sensor, only names that need none can be found.
+    sensor, a name whose entry needs none is found (chl_oc3), a name with a
+    wavelength gives None, and chl_ocx raises ValueError, as the tool's
+    ``product`` answers: the library says which kind of name it is.
     """
     search = encode(name, "the product name")
     sensor_id = _sensor_id(sensor)
-    with _native.data_session(), _Record() as record:
-        if not checked(lib.findProductInfo, search, sensor_id, record):
+    with _native.lock:
+        _native._ensure_data_root()
+        record = _record or _shared_record()
+        if sensor_id >= 0:
+            found = lib.findProductInfo(search, sensor_id, record)
+            if lib.kesinfoLastFault() is not None:
+                found = checked(lambda: found)  # the kept message raises or warns
+            return _product(record) if found else None
+        # Without a sensor the lookup is tried first: an entry of one name may
+        # answer after a wavelength entry that the name also fits (with the
+        # report on sensor -1 as a warning). Only a miss asks what the name
+        # needs, which walks the whole catalogue.
+        try:
+            if checked(lib.findProductInfo, search, -1, record):
+                return _product(record)
+            missed: Optional[DataError] = None
+        except DataError as error:
+            missed = error
+        kind = checked(lib.kesinfoNameKind, search)
+        if kind == _NAME_DEFAULT_CHLOROPHYLL:
+            raise ValueError(f"{name!r} stands for a sensor's default chlorophyll product: give a sensor")
+        if kind == _NAME_WAVELENGTH or missed is None:
             return None
-        return _product(record)
+        raise missed
 
 
-def products() -> list[Product]:
-    """Every catalogue entry (each product with each of its algorithms), in
-    the catalogue's order. Entries whose name carries a parameter come with
-    prod_ix -1 and -1 in their description, as the library's walk gives them."""
-    result: list[Product] = []
-    with _native.data_session(), _Record() as record:
-        checked(lib.getFirstProductInfo, record)
-        result.append(_product(record))
-        while checked(lib.getNextProductInfo, record):
-            result.append(_product(record))
-    return result
+def _walk() -> list[tuple[Product, str]]:
+    """Every entry of the catalogue with the pattern of the names it answers
+    to, in the walk's order; under the lock."""
+    result: list[tuple[Product, str]] = []
+    record = _shared_record()
+    checked(lib.getFirstProductInfo, record)
+    while True:
+        result.append((_product(record), decode(lib.kesinfoEntryPattern(record)) or ""))
+        if not checked(lib.getNextProductInfo, record):
+            return result
+
+
+@dataclass(frozen=True)
+class SensorProduct:
+    """A full product name that a sensor supports, with the entry that
+    ``find_product(name, sensor)`` answers it with."""
+
+    #: The full name (Rrs_443), or the entry's pattern (x_<int>) for an entry
+    #: that takes any integer.
+    name: str
+    #: The pattern of the names the entry answers to (Rrs_<wave 400-725>).
+    pattern: str
+    #: True when ``name`` is a pattern rather than a name.
+    is_pattern: bool
+    #: The entry as the catalogue's walk gives it (its parameter unset).
+    entry: Product
+
+
+def _kept(entry: Product, pattern: str, name: str, category: Optional[str], search: Optional[str]) -> bool:
+    # The tool's listing filters: the category ignores case, the search looks
+    # for the text in the names, description, standard name and units.
+    if category and _ascii_folded(entry.category or "") != _ascii_folded(category):
+        return False
+    if not search:
+        return True
+    needle = _ascii_folded(search)
+    return any(
+        needle in _ascii_folded(text or "")
+        for text in (name, pattern, entry.description, entry.title_format, entry.standard_name, entry.units)
+    )
+
+
+@overload
+def products(
+    sensor: None = None, *, category: Optional[str] = None, search: Optional[str] = None
+) -> list[Product]: ...
+
+
+@overload
+def products(
+    sensor: SensorLike, *, category: Optional[str] = None, search: Optional[str] = None
+) -> list[SensorProduct]: ...
+
+
+def products(
+    sensor: Optional[SensorLike] = None,
+    *,
+    category: Optional[str] = None,
+    search: Optional[str] = None,
+) -> Union[list[Product], list[SensorProduct]]:
+    """Without a sensor: every catalogue entry (each product with each of its
+    algorithms), in the catalogue's order. Entries whose name carries a
+    parameter come with prod_ix -1 and -1 in their description, as the
+    library's walk gives them.
+
+    With a sensor: the full names the sensor supports, as SensorProducts in
+    the walk's order (a wavelength entry gives a name at each of the sensor's
+    bands in its window; ``chl_ocx`` last when the sensor has a default
+    chlorophyll product), as ``kesinfo products --sensor`` lists them.
+
+    ``category`` keeps the entries of that category (case ignored);
+    ``search`` those whose name, pattern, description, standard name or units
+    hold the text (case ignored). Nothing kept is an empty list.
+    """
+    for value, what in ((category, "the category"), (search, "the search")):
+        if value is not None:
+            encode(value, what)
+    sensor_id = _sensor_id(sensor)
+    with _native.data_session():
+        entries = _walk()
+        if sensor is None:
+            return [e for e, pattern in entries if _kept(e, pattern, pattern, category, search)]
+        count = checked(lib.kesinfoSensorProducts, sensor_id)
+        rows = []
+        for index in range(max(count, 0)):
+            position = ctypes.c_int(-1)
+            is_pattern = ctypes.c_int(0)
+            name = decode(lib.kesinfoSensorProduct(index, ctypes.byref(position), ctypes.byref(is_pattern)))
+            if name is None or not 0 <= position.value < len(entries):
+                raise DataError("kesinfo: the catalogue changed during the listing")
+            rows.append((name, position.value, bool(is_pattern.value)))
+    listed = []
+    for listed_name, at, as_pattern in rows:
+        entry, pattern = entries[at]
+        if _kept(entry, pattern, listed_name, category, search):
+            listed.append(SensorProduct(listed_name, pattern, as_pattern, entry))
+    return listed
+
+
+def categories() -> dict[str, int]:
+    """The catalogue's categories, each with its number of entries, in the
+    order the walk first meets them (an entry without one counts under "")."""
+    counts: dict[str, int] = {}
+    with _native.data_session():
+        entries = _walk()
+    for entry, _ in entries:
+        key = entry.category or ""
+        counts[key] = counts.get(key, 0) + 1
+    return counts
+
+
+# The explanation of a miss whose items are names (kesinfoNearMiss).
+_MISS_SIMILAR_NAMES = 4
+
+
+def suggest(name: str, sensor: Optional[SensorLike] = None) -> list[str]:
+    """The library's nearest names for a full product name that misses (up to
+    three, of a similar spelling: the sensor's names, or without a sensor the
+    entries' names at the numbers the name holds); empty when the library
+    explains the miss otherwise (a wavelength between bands, outside a
+    window) or has nothing near. These are the tool's "did you mean"."""
+    search = encode(name, "the product name")
+    sensor_id = _sensor_id(sensor)
+    with _native.data_session():
+        count = ctypes.c_int(0)
+        kind = checked(lib.kesinfoNearMiss, search, sensor_id, ctypes.byref(count))
+        # A sensor whose characteristics cannot be read only goes without its
+        # bands here, as in the tool: its kept reason is no fault.
+        lib.kesinfoClearFault()
+        if kind != _MISS_SIMILAR_NAMES:
+            return []
+        return [decode(lib.kesinfoNearMissItem(i)) or "" for i in range(count.value)]
+
+
+# ---- The check ----------------------------------------------------------------
+
+
+class CheckError(Exception):
+    """A data root that cannot be checked: no directory, or a check that
+    could not run to its end."""
+
+    __module__ = "kesinfo"
+
+
+@dataclass(frozen=True)
+class Finding:
+    """One finding of the check, at its place in its file."""
+
+    #: Relative to the data root, such as "common/product.xml".
+    file: str
+    #: From 1; 0 when the finding concerns the whole file.
+    line: int
+    #: From 1; 0 when there is none.
+    column: int
+    #: "note", "warning" or "error".
+    severity: str
+    #: A stable identifier, such as "catalogue.missing-units".
+    code: str
+    message: str
+
+
+# kesinfoSeverity's values, in the order of the interface's enum.
+_SEVERITIES = ("note", "warning", "error")
+
+
+class _Finding(ctypes.Structure):
+    _fields_ = [
+        ("file", ctypes.c_char_p),
+        ("line", ctypes.c_int),
+        ("column", ctypes.c_int),
+        ("severity", ctypes.c_int),
+        ("code", ctypes.c_char_p),
+        ("message", ctypes.c_char_p),
+    ]
+
+
+_FindingFn = ctypes.CFUNCTYPE(None, ctypes.POINTER(_Finding), ctypes.c_void_p)
+
+
+def check(root: Union[str, "os.PathLike[str]", None] = None) -> list[Finding]:
+    """Every fault of a data root at once (the current one when None), sorted
+    by file, line and column, as ``kesinfo check`` finds them but for the
+    units, which only the tool's units library judges. Raises CheckError for
+    a root that cannot be checked."""
+    with _native.data_session():
+        path = os.fspath(root) if root is not None else os.environ.get(_native.DATA_ROOT_ENV, "")
+        if not isinstance(path, str):
+            raise TypeError("the data root must be a str or an os.PathLike of str")
+        argument = encode(path, "the data root")
+        found: list[Finding] = []
+
+        def collect(finding: "ctypes._Pointer[_Finding]", user: Optional[int]) -> None:
+            f = finding.contents
+            severity = _SEVERITIES[f.severity] if 0 <= f.severity < len(_SEVERITIES) else str(f.severity)
+            found.append(
+                Finding(
+                    decode(f.file) or "", f.line, f.column, severity, decode(f.code) or "", decode(f.message) or ""
+                )
+            )
+
+        errors = lib.kesinfoCheckDataRoot(argument, _FindingFn(collect), None)
+        if errors < 0:
+            fault = decode(lib.kesinfoLastFault())
+            lib.kesinfoClearFault()
+            raise CheckError(fault or f"{path or 'no data root'} is not a directory")
+    return found
 
 
 # ---- Metadata --------------------------------------------------------------

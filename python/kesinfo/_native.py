@@ -195,6 +195,14 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     ),
     "kesinfoRecordSize": (ctypes.c_size_t, []),
     "kesinfoLastFaultKind": (ctypes.c_int, []),
+    "kesinfoEntryKind": (ctypes.c_int, [_RecordPointer]),
+    "kesinfoEntryPattern": (ctypes.c_char_p, [_RecordPointer]),
+    "kesinfoSensorProducts": (ctypes.c_int, [ctypes.c_int]),
+    "kesinfoSensorProduct": (ctypes.c_char_p, [ctypes.c_int, _c_int_p, _c_int_p]),
+    "kesinfoNameKind": (ctypes.c_int, [ctypes.c_char_p]),
+    "kesinfoNearMiss": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_int, _c_int_p]),
+    "kesinfoNearMissItem": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoCheckDataRoot": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_void_p]),
 }
 
 
@@ -327,7 +335,8 @@ def checked(function: Callable[..., Any], *args: Any) -> Any:
     """One library call inside a session: its fault, if any, raises DataError;
     a report on a call that answered all the same is a DataWarning, and the
     answer is returned."""
-    lib.kesinfoClearFault()
+    # Every entry point clears the thread's kept message on entry: no clear
+    # is needed before the call, which keeps a lookup at two foreign calls.
     result = function(*args)
     fault = lib.kesinfoLastFault()
     if fault is not None:

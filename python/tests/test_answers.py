@@ -253,3 +253,13 @@ def test_documented_examples():
     for number, block in enumerate(blocks):
         runner.run(parser.get_doctest(block, {}, f"example {number}", str(path), 0))
     assert runner.summarize(verbose=False).failed == 0
+
+
+def test_bands_answer_to_their_names_as_a_mapping():
+    bands = kesinfo.sensor("MODISA").bands()
+    names = list(bands)
+    assert names == ["Bindx", "iwave", "fwave", *kesinfo.BAND_CONSTANTS]
+    assert names == bands.keys() == [name for name in bands]
+    assert "aw" in bands and "Lambda" in bands and "iwave" in bands
+    assert "nonesuch" not in bands and 3 not in bands
+    assert all(len(bands[name]) == bands.total for name in bands)

@@ -5,6 +5,7 @@ evaluation tree without leaving its values to later calls."""
 from __future__ import annotations
 
 import os
+import re
 
 import numpy as np
 import pytest
@@ -107,3 +108,14 @@ def test_evaluation_tree(tmp_path):
         assert kesinfo.find_product("refl_555", modisa) is None
         assert tuple(modisa.bands().iwave) == (412, 443)
         assert tuple(modisa.bands(eval=True).iwave) == (412, 555, 3959)
+
+
+def test_a_root_that_is_no_directory_is_refused_at_once(tmp_path):
+    file = tmp_path / "product.xml"
+    file.write_text("<products/>")
+    for path, error in [(tmp_path / "missing", FileNotFoundError), (file, NotADirectoryError)]:
+        with pytest.raises(error, match=re.escape(str(path))):
+            kesinfo.data_root(path)
+    # Nothing was switched: the sample root answers on.
+    assert os.environ["KESDATAROOT"] == str(SAMPLE_ROOT)
+    assert kesinfo.find_product("chl_ocx", "MODISA") is not None

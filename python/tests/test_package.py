@@ -98,3 +98,35 @@ def test_without_any_data_root(tmp_path):
     done = run_python(code, {"PYTHONPATH": str(tmp_path)}, cwd=tmp_path)
     assert (done.returncode, done.stderr) == (0, "")
     assert done.stdout == "'KESDATAROOT environment variable is not defined.'\nNone\n"
+
+
+def test_numpy_only_when_an_array_is_asked():
+    code = (
+        "import sys, kesinfo\n"
+        "kesinfo.find_product('chl_ocx', 'MODISA'); kesinfo.products('MODISA')\n"
+        "print('numpy' in sys.modules)\n"
+        "kesinfo.sensor('MODISA').bands()\n"
+        "print('numpy' in sys.modules)\n"
+    )
+    done = run_python(code, {"KESDATAROOT": str(SAMPLE_ROOT)})
+    assert (done.returncode, done.stderr, done.stdout) == (0, "", "False\nTrue\n")
+
+
+@pytest.mark.parametrize("version, refused", [("1.9.3", False), ("2.0.0", True), ("0.1.0", True)])
+def test_a_library_of_another_major_version_is_refused(tmp_path, version, refused):
+    # The version the package was built as, as the wheel's build writes it.
+    package = tmp_path / "kesinfo"
+    shutil.copytree(PYTHON_DIR / "kesinfo", package)
+    (package / "_version.py").write_text(f"version = {version!r}\n")
+    code = "import kesinfo; print(kesinfo.__version__)"
+    done = run_python(code, {"PYTHONPATH": str(tmp_path), "KESDATAROOT": str(SAMPLE_ROOT)})
+    library = run_python(code, {"KESDATAROOT": str(SAMPLE_ROOT)}).stdout.strip()
+    if not refused:
+        assert (done.returncode, done.stdout) == (0, library + "\n"), done.stderr
+        return
+    assert done.returncode == 1
+    assert done.stderr.splitlines()[-1] == (
+        f"ImportError: kesinfo: the package is version {version} but "
+        f"{os.environ['KESINFO_LIBRARY']} is version {library}; install a library of major "
+        f"version {version.split('.')[0]}"
+    )
