@@ -605,12 +605,16 @@ def find_product(name: str, sensor: Optional[SensorLike] = None) -> Optional[Pro
             if lib.kesinfoLastFault() is not None:
                 found = checked(lambda: found)  # the kept message raises or warns
             return _product(record) if found else None
-        # Without a sensor the lookup is tried first: an entry of one name may
-        # answer after a wavelength entry that the name also fits (with the
-        # report on sensor -1 as a warning). Only a miss asks what the name
-        # needs, which walks the whole catalogue.
+        # Without a sensor the lookup is tried first. A wavelength entry that
+        # the name fits asks for the bands of sensor -1 and leaves a report:
+        # the name is then a wavelength name, whatever a later entry answers,
+        # as the tool judges it. Only a miss asks what the name needs, which
+        # walks the whole catalogue.
+        found = lib.findProductInfo(search, -1, record)
+        if found and lib.kesinfoLastFaultKind() == _native.KEPT_REPORT:
+            return None
         try:
-            if checked(lib.findProductInfo, search, -1, record):
+            if checked(lambda: found):
                 return _product(record)
             missed: Optional[DataError] = None
         except DataError as error:

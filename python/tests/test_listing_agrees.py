@@ -151,12 +151,6 @@ def test_sensorless_lookups(root: Path) -> None:
             continue
         if told.status == 1 and asked.error is None and asked.answer is None:
             continue  # the tool explains the miss from a walk that faults
-        if told.status == USAGE and asked.answer is not None:
-            # A wavelength entry before an entry of the one name: the tool
-            # asks for a sensor, the package answers the later entry with the
-            # lookup's report on sensor -1 as a warning.
-            assert asked.warned and "not a valid sensor id" in asked.warned[0], (name, asked)
-            continue
         if not agree_on_failure(told, asked):
             continue
         if told.status in (NOTHING, USAGE):

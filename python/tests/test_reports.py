@@ -17,7 +17,6 @@ from conftest import SOURCE_DIR
 
 ROOT = SOURCE_DIR / "tests" / "tool" / "fixtures" / "report on answer"
 UNOPENED = r"-E- \S+ line \d+: unable to open {root}/{dir}/kelvo_sensor_info\.dat for reading"
-NOT_A_SENSOR = r"-E- \S+: -1 is not a valid sensor id\."
 
 
 def expected(pattern: str, directory: str = "") -> re.Pattern[str]:
@@ -31,10 +30,16 @@ ANSWERED = [
      expected(UNOPENED, "seawifs")),
     ("the subsensor's and the sensor's files missing",
      lambda: kesinfo.find_product("Rrs_443", "MODISA"), expected(UNOPENED, "modis")),
-    # Without a sensor the wavelength entry asks for sensor -1 and the name
-    # is answered further on.
-    ("no sensor", lambda: kesinfo.find_product("Rrs_443"), expected(NOT_A_SENSOR)),
 ]  # fmt: skip
+
+
+def test_a_wavelength_name_without_a_sensor_is_no_answer():
+    # The wavelength entry that Rrs_443 fits comes first: the name carries a
+    # wavelength, as the tool says, although a later entry of that one name
+    # would answer it.
+    with kesinfo.data_root(ROOT), warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert kesinfo.find_product("Rrs_443") is None
 
 
 @pytest.mark.parametrize("what, call, pattern", ANSWERED, ids=[a[0] for a in ANSWERED])
