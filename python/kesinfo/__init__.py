@@ -379,17 +379,15 @@ def sensor(
     *,
     instrument: Optional[str] = None,
     platform: Optional[str] = None,
-    strict: bool = False,
 ) -> Optional[Sensor]:
     """A sensor by name, alias or id (``sensor("MODISA")``, ``sensor("hmodisa")``,
     ``sensor(7)``), or by instrument and platform (``sensor(instrument="MODIS",
     platform="Aqua")``; the platform text need only contain the platform's
     name). None when the registry has no such sensor.
 
-    With ``strict=True`` a name that is no sensor's but the instrument of
-    several (``"VIIRS"``) raises AmbiguousSensor, naming them, instead of
-    giving None; the questions that take a sensor (find_product, products,
-    suggest) always raise it for such a name."""
+    A name that is no sensor's but the instrument of several (``"VIIRS"``)
+    raises AmbiguousSensor, naming them; so do the questions that take a
+    sensor (find_product, products, suggest)."""
     if name is not None:
         if instrument is not None or platform is not None:
             raise TypeError("give a sensor name or id, or instrument= and platform=, not both")
@@ -398,7 +396,7 @@ def sensor(
         if isinstance(name, int):
             return _sensor_by_id(name) if -(2**31) <= name < 2**31 else None
         found = _sensor_by_id(_named_sensor_id(name))
-        if found is None and strict:
+        if found is None:
             candidates = _instrument_sensors(name)
             if len(candidates) > 1:
                 raise AmbiguousSensor(name, candidates)
@@ -462,7 +460,7 @@ def _sensor_id(which: Optional[SensorLike]) -> int:
         found_id = _named_sensor_id(which)
         if found_id >= 0:
             return found_id
-    found = sensor(which, strict=True)
+    found = sensor(which)
     if found is None:
         raise ValueError(f"no sensor {which!r} in the registry")
     return found.id

@@ -47,7 +47,6 @@ def test_sensors_equal_the_registry():
         ({"name": -1}, None),
         ({"name": 2**40}, None),
         ({"name": "37"}, None),
-        ({"name": "MODIS"}, None),  # an instrument, not a sensor name
         ({"name": ""}, None),
         ({"instrument": "MODIS", "platform": "Aqua"}, 7),
         ({"instrument": "modis", "platform": "EOS Terra and Aqua"}, 6),  # first row wins

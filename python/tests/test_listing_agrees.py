@@ -214,18 +214,17 @@ def test_findings_follow_what_the_files_hold(tmp_path: Path) -> None:
 
 @pytest.mark.parametrize(
     "name, candidates",
-    [("VIIRS", ["VIIRSN", "VIIRSJ1", "VIIRSJ2"]), ("modis", ["MODIST", "MODISA"])],
+    [("VIIRS", ["VIIRSN", "VIIRSJ1", "VIIRSJ2"]), ("modis", ["MODIST", "MODISA"]),
+     ("MODIS", ["MODIST", "MODISA"])],
 )
 def test_ambiguous_sensor(name: str, candidates: list[str]) -> None:
     with pytest.raises(kesinfo.AmbiguousSensor) as raised:
-        kesinfo.sensor(name, strict=True)
+        kesinfo.sensor(name)
     assert [s.name for s in raised.value.candidates] == candidates
     assert raised.value.name == name
     assert str(raised.value) == f"{name!r} is the instrument of {len(candidates)} sensors: " + ", ".join(
         candidates
     )
-    # Without strict the registry's answer stands: no sensor of that name.
-    assert kesinfo.sensor(name) is None
     # The questions that need a sensor refuse it the same way, before asking.
     for question in (
         lambda: kesinfo.find_product("chl_ocx", name),
@@ -240,8 +239,8 @@ def test_ambiguous_sensor(name: str, candidates: list[str]) -> None:
     "name, answer",
     [("MODISA", "MODISA"), ("hmodisa", "MODISA"), ("nosuch", None), ("OCI", "OCI")],
 )
-def test_strict_sensor_answers_as_before(name: str, answer: Any) -> None:
-    found = kesinfo.sensor(name, strict=True)
+def test_a_sensor_that_is_named_answers_as_before(name: str, answer: Any) -> None:
+    found = kesinfo.sensor(name)
     assert (found.name if found else None) == answer
 
 
