@@ -82,6 +82,13 @@ KESINFO_API void kesinfoClearFault(void);
  * next call reads the data root as it is then. Arrays already handed out stay
  * valid. No fault. */
 KESINFO_API void kesinfoReload(void);
+/* Chooses `path` as the data root of the whole process, in place of
+ * KESDATAROOT (used unchanged, as KESDATAROOT's value is), then reloads as
+ * kesinfoReload does, all under the library-wide lock: calls of other threads
+ * see the old root or the new one, never a mix. Null goes back to KESDATAROOT,
+ * which is then read at each use as before. Returns 0.
+ * Fault: -1 (out of memory), the root chosen before unchanged. */
+KESINFO_API int kesinfoSetDataRoot(const char* path);
 
 /* ---- Product record ---------------------------------------------------- */
 
