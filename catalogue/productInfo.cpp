@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "boundary.h"
-#include "dataRoot.h"
 #include "catalogueIndex.h"
 #include "catalogueState.h"
 #include "catalogueTables.h"
 #include "dataFile.h"
+#include "dataRoot.h"
 #include "entryReaders.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"

@@ -253,8 +253,7 @@ ScanEnd scanUnindexed(const char* name, int sensorId, int* value, pugi::xml_node
     struct ScanHashes {
         std::vector<std::uint32_t> hashes;
     };
-    kesinfo::NameKeys keys =
-        kesinfo::keysOf(name, &kesinfo::perThread<ScanHashes>().hashes);
+    kesinfo::NameKeys keys = kesinfo::keysOf(name, &kesinfo::perThread<ScanHashes>().hashes);
     ProductScan product;
     pugi::xml_node algorithm;
     if (entries.empty()) {

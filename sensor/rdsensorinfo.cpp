@@ -34,10 +34,10 @@
 #include "bandConstants.h"
 #include "bands.h"
 #include "boundary.h"
-#include "dataRoot.h"
 #include "characteristicsFile.h"
 #include "characteristicsLine.h"
 #include "dataFile.h"
+#include "dataRoot.h"
 #include "fileIdentity.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
@@ -436,7 +436,8 @@ bool sameValues(const LoadedSensor& a, const LoadedSensor& b) {
 // and gets arrays of its own.
 const KeptLoad* keptWithValues(const char* path, const LoadedSensor& sensor) {
     for (const KeptLoad& kept : keptLoads())
-        if (kept.stale && kept.path == path && kept.decimalPoint == std::localeconv()->decimal_point &&
+        if (kept.stale && kept.path == path &&
+            kept.decimalPoint == std::localeconv()->decimal_point &&
             sameValues(kept.sensor, sensor))
             return &kept;
     return nullptr;

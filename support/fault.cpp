@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <pthread.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include "boundary.h"
@@ -130,8 +130,8 @@ void unlockLibrary() {
 // instead, so that the child starts with a free lock and consistent state. A
 // thread that forks from inside a call (the program's own code that the library
 // runs, see CallerCode) does not hold the lock then.
-[[maybe_unused]] const bool forkHandled = pthread_atfork(lockLibrary, unlockLibrary,
-                                                          unlockLibrary) == 0;
+[[maybe_unused]] const bool forkHandled =
+    pthread_atfork(lockLibrary, unlockLibrary, unlockLibrary) == 0;
 
 // The thread ending the process after a fault in exit mode, or null.
 std::atomic<const char*> endingThread{nullptr};
