@@ -35,7 +35,13 @@
  * getGCMDKeywords stay valid until the same thread's next call that rewrites
  * them, also after the thread has ended (they are never released). The
  * process-wide state is never destroyed, not even at exit, so a thread still
- * in a call while another ends the process reads no destroyed object. What
+ * in a call while another ends the process, or an atexit handler that calls
+ * the library, reads no destroyed object. In exit mode the first fault ends
+ * the process; any other thread that meets a fault meanwhile waits for that
+ * end, so the message is printed once. A fork waits for the call in progress
+ * (the lock is taken before it and released after it in parent and child), so
+ * a child forked at any moment starts with a free lock and the parent's state.
+ * kesinfoSetDataRoot switches the root under the same lock. What
  * stays shared by every thread:
  * - the one catalogue walk: getFirstProductInfo, getNextProductInfo and
  *   findProductInfo move the same cursor, so a walk interleaved with other
