@@ -26,6 +26,7 @@
 static struct {
     int (*findProductInfo)(const char*, int, productInfo_str*);
     productInfo_str* (*allocateProductInfo)(void);
+    void (*freeProductInfo)(productInfo_str*);
     const char* (*getDOI)(const char*, const char*, const char*, const char*, const char*);
     int (*rdsensorinfo)(int, int, const char*, void*);
     void (*kesinfoReload)(void);
@@ -37,6 +38,7 @@ static void bind(const char* library) {
     (void)library;
     lib.findProductInfo = findProductInfo;
     lib.allocateProductInfo = allocateProductInfo;
+    lib.freeProductInfo = freeProductInfo;
     lib.getDOI = getDOI;
     lib.rdsensorinfo = rdsensorinfo;
     lib.kesinfoReload = kesinfoReload;
@@ -53,13 +55,14 @@ static void bind(const char* library) {
 #define BIND(name) *(void**)&lib.name = dlsym(handle, #name)
     BIND(findProductInfo);
     BIND(allocateProductInfo);
+    BIND(freeProductInfo);
     BIND(getDOI);
     BIND(rdsensorinfo);
     BIND(kesinfoReload);
     BIND(kesinfoSetFaultMode);
 #undef BIND
 #endif
-    if (lib.findProductInfo == NULL || lib.kesinfoSetFaultMode == NULL) {
+    if (lib.findProductInfo == NULL || lib.freeProductInfo == NULL) {
         fprintf(stderr, "the library's entry points are not found\n");
         exit(2);
     }
@@ -74,8 +77,7 @@ static void answers(char* line, size_t size) {
     const char* doi = lib.getDOI("MODIS", "Aqua", "L2", "OC", "R2022.0");
     snprintf(line, size, "found %d bands %d wave %d doi %s", found, bands,
              bands > 0 && waves != NULL ? waves[1] : -1, doi != NULL ? doi : "(null)");
-    /* The record is left to the process's end: freeProductInfo would need one
-     * more entry point, and the point here is the library's own state. */
+    lib.freeProductInfo(info);
 }
 
 static void* busy(void* unused) {

@@ -119,6 +119,9 @@ long residentKilobytes() {
 // what they give again: the resident set stays flat. Before, each reload kept
 // new band arrays (some 3 KB for the sample MODIS Aqua file).
 TEST(Reload, UnchangedFilesLeaveTheResidentSetFlat) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed blocks in quarantine: the resident set grows";
+#endif
     setenv("KESDATAROOT", kSampleRoot.c_str(), 1);
     kesinfoReload();
     productInfo_str* info = allocateProductInfo();
