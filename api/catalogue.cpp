@@ -24,19 +24,19 @@ void readRange(productInfo_str* info, pugi::xml_node node, int wave) {
 }
 
 void readProductHeader() {
-    catalogueCall([] { steps::readProductHeader(); });
+    catalogueCall([] { calls::readProductHeader(); });
 }
 
 void readProduct(int wave) {
-    catalogueCall([&] { steps::readProduct(wave); });
+    catalogueCall([&] { calls::readProduct(wave); });
 }
 
 void readAlgorithmHeader() {
-    catalogueCall([] { steps::readAlgorithmHeader(); });
+    catalogueCall([] { calls::readAlgorithmHeader(); });
 }
 
 void readAlgorithm(int wave) {
-    catalogueCall([&] { steps::readAlgorithm(wave); });
+    catalogueCall([&] { calls::readAlgorithm(wave); });
 }
 
 void initXmlFile() {

@@ -16,6 +16,7 @@
 
 #include "entryRules.h"
 #include "kesinfo.h"
+#include "threadResults.h"
 
 namespace kesinfo {
 
@@ -180,19 +181,25 @@ bool proposeEntries(const CatalogueIndex& index, const char* name, Propose propo
                     ParameterValue parameterValue) {
     if (index.entries.empty())
         return false;
-    thread_local std::vector<std::uint32_t> hashes;
-    NameKeys keys = keysOf(name, &hashes);
+    // Per-thread storage, kept between calls so that a lookup allocates
+    // nothing once the thread has met its longest name.
+    struct Position {
+        std::uint32_t entry;
+        bool fixed;
+    };
+    struct Scratch {
+        std::vector<std::uint32_t> hashes;
+        std::vector<Position> positions;
+    };
+    Scratch& scratch = perThread<Scratch>();
+    NameKeys keys = keysOf(name, &scratch.hashes);
     const std::vector<std::uint32_t>& prefixHashes = keys.prefixHashes;
     std::size_t length = keys.length;
     std::uint32_t hash = prefixHashes[length];
 
     // One position per chain that may hold a candidate; the chains are merged
     // by entry number so that candidates come in document order.
-    struct Position {
-        std::uint32_t entry;
-        bool fixed;
-    };
-    thread_local std::vector<Position> positions;
+    std::vector<Position>& positions = scratch.positions;
     positions.clear();
     auto addChain = [&](std::uint32_t key, bool fixed) {
         std::uint32_t first = chainOf(index, key);

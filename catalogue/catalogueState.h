@@ -78,6 +78,12 @@ int findProductInfo(const char* productName, int sensorId, productInfo_str* info
 // The exported calls whose arguments are checked first (refusedNull): what
 // each exported function of that name does inside the boundary.
 namespace kesinfo::calls {
+// The entry readers, refused (a fault) while no catalogue is loaded: before
+// the first load, after a reload, after a load that failed.
+void readProductHeader();
+void readProduct(int wave);
+void readAlgorithmHeader();
+void readAlgorithm(int wave);
 void readParamDesignator(productInfo_str* info, pugi::xml_node node);
 void readSingleRange(productInfo_str* info, pugi::xml_node node);
 void readRange(productInfo_str* info, pugi::xml_node node, int wave);

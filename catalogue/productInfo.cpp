@@ -13,6 +13,7 @@
 #include "catalogueState.h"
 #include "catalogueTables.h"
 #include "dataFile.h"
+#include "dataRoot.h"
 #include "entryReaders.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
@@ -127,7 +128,7 @@ void loadCatalogue() {
 }
 
 void loadCatalogueSteps() {
-    const char* dataRoot = std::getenv("KESDATAROOT");
+    const char* dataRoot = kesinfo::dataRoot();
     if (dataRoot == nullptr)
         fault("KESDATAROOT environment variable is not defined.\n");
     // A data root too long for the path is refused: a cut path would name
@@ -214,7 +215,37 @@ int getNextProductInfo(productInfo_str* info) {
 
 } // namespace kesinfo::steps
 
+namespace {
+
+// The scratch records the readers fill exist only while a catalogue is loaded.
+void refuseUnloaded(const char* step) {
+    if (!productInitialized || productInfo == nullptr || algorithmInfo == nullptr)
+        fault("-E- %s Line %d: %s: the catalogue is not loaded\n", __FILE__, __LINE__, step);
+}
+
+} // namespace
+
 namespace kesinfo::calls {
+
+void readProductHeader() {
+    refuseUnloaded("readProductHeader");
+    steps::readProductHeader();
+}
+
+void readProduct(int wave) {
+    refuseUnloaded("readProduct");
+    steps::readProduct(wave);
+}
+
+void readAlgorithmHeader() {
+    refuseUnloaded("readAlgorithmHeader");
+    steps::readAlgorithmHeader();
+}
+
+void readAlgorithm(int wave) {
+    refuseUnloaded("readAlgorithm");
+    steps::readAlgorithm(wave);
+}
 
 void getFirstProductInfo(productInfo_str* info) {
     // The record is needed once the catalogue is loaded: a load fault comes first.

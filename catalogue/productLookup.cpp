@@ -15,6 +15,7 @@
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "productNames.h"
+#include "threadResults.h"
 
 using namespace kesinfo::catalogue;
 
@@ -28,7 +29,10 @@ struct LookupIndex {
     bool stopped = false;
     pugi::xml_node lastDesignated; // the last indexed product with paramDesignator children
 };
-LookupIndex lookupIndex;
+// Never destroyed, as all process-wide state: a thread still in a call while
+// another ends the process, or an atexit handler's call, never meets a
+// destroyed index.
+LookupIndex& lookupIndex = *new LookupIndex;
 
 void clearLookupIndex() {
     kesinfo::clearIndex(&lookupIndex.index);
@@ -246,8 +250,10 @@ enum class ScanEnd { found, end, unread };
 ScanEnd scanUnindexed(const char* name, int sensorId, int* value, pugi::xml_node* designated,
                       pugi::xml_node* last) {
     std::vector<kesinfo::IndexedEntry>& entries = lookupIndex.index.entries;
-    thread_local std::vector<std::uint32_t> hashes;
-    kesinfo::NameKeys keys = kesinfo::keysOf(name, &hashes);
+    struct ScanHashes {
+        std::vector<std::uint32_t> hashes;
+    };
+    kesinfo::NameKeys keys = kesinfo::keysOf(name, &kesinfo::perThread<ScanHashes>().hashes);
     ProductScan product;
     pugi::xml_node algorithm;
     if (entries.empty()) {

@@ -35,7 +35,13 @@
  * getGCMDKeywords stay valid until the same thread's next call that rewrites
  * them, also after the thread has ended (they are never released). The
  * process-wide state is never destroyed, not even at exit, so a thread still
- * in a call while another ends the process reads no destroyed object. What
+ * in a call while another ends the process, or an atexit handler that calls
+ * the library, reads no destroyed object. In exit mode the first fault ends
+ * the process; any other thread that meets a fault meanwhile waits for that
+ * end, so the message is printed once. A fork waits for the call in progress
+ * (the lock is taken before it and released after it in parent and child), so
+ * a child forked at any moment starts with a free lock and the parent's state.
+ * kesinfoSetDataRoot switches the root under the same lock. What
  * stays shared by every thread:
  * - the one catalogue walk: getFirstProductInfo, getNextProductInfo and
  *   findProductInfo move the same cursor, so a walk interleaved with other
@@ -105,6 +111,13 @@ KESINFO_API void kesinfoReload(void);
  * ("... is larger than N bytes"), found before its text is read. Returns the
  * previous limit, 0 for none. No fault. */
 KESINFO_API long long kesinfoSetMaxFileSize(long long bytes);
+/* Chooses `path` as the data root of the whole process, in place of
+ * KESDATAROOT (used unchanged, as KESDATAROOT's value is), then reloads as
+ * kesinfoReload does, all under the library-wide lock: calls of other threads
+ * see the old root or the new one, never a mix. Null goes back to KESDATAROOT,
+ * which is then read at each use as before. Returns 0.
+ * Fault: -1 (out of memory), the root chosen before unchanged. */
+KESINFO_API int kesinfoSetDataRoot(const char* path);
 
 /* ---- Product record ---------------------------------------------------- */
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "dataFile.h"
+#include "dataRoot.h"
 #include "kesinfo_internal.h"
 
 namespace kesinfo {
@@ -50,7 +51,7 @@ void forgetMetadataTables() {
 }
 
 pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* topName) {
-    const char* root = std::getenv("KESDATAROOT");
+    const char* root = kesinfo::dataRoot();
     if (root == nullptr)
         fault("-E- KESDATAROOT environment variable is not defined.\n");
     // The root is used unchanged: an empty one leaves the bare tail, one that

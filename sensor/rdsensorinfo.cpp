@@ -39,6 +39,7 @@
 #include "characteristicsFile.h"
 #include "characteristicsLine.h"
 #include "dataFile.h"
+#include "dataRoot.h"
 #include "fileIdentity.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
@@ -88,10 +89,11 @@ static_assert(sizeof perBandKeys / sizeof perBandKeys[0] + 1 == kFloatArrays,
 // may still read, stay reachable; nothing releases them.
 struct LoadBlock {
     LoadBlock* previous;
+    std::size_t bands; // the arrays' length
 };
 
-// The process-wide state of the query: one function-local static, which the
-// query and the reset for tests share.
+// The process-wide state of the query, which the query and the reset for tests
+// share.
 struct SensorInfoState {
     int sensorID_s = kNoSensor;
     int nbands = 0;
@@ -101,8 +103,12 @@ struct SensorInfoState {
     LoadBlock* loads = nullptr;
 };
 
+// Never destroyed, as all process-wide state: a thread still in a call while
+// another ends the process, or an atexit handler's call (which would otherwise
+// run after the destruction of a static first built after the handler was
+// registered), never meets a destroyed state.
 SensorInfoState& sensorInfoState() {
-    static SensorInfoState state;
+    static SensorInfoState& state = *new SensorInfoState;
     return state;
 }
 
@@ -272,6 +278,7 @@ LoadBlock* allocateArrays(int bands, BandArrays* arrays) {
     void* block = kesinfo::mayAllocate(bytes) ? std::calloc(1, bytes) : nullptr;
     if (block == nullptr)
         return nullptr;
+    static_cast<LoadBlock*>(block)->bands = count;
     char* next = static_cast<char*>(block) + sizeof(LoadBlock);
     arrays->bindx = carve<int>(&next, count);
     arrays->iwave = carve<int>(&next, count);
@@ -363,7 +370,7 @@ struct Candidates {
 // root is the only part of unbounded length, and the later candidate is no
 // longer. Prints nothing; `sensorId` must be in the registry.
 Search searchCharacteristics(int sensorId, int flags, Candidates* found) {
-    const char* root = std::getenv("KESDATAROOT");
+    const char* root = kesinfo::dataRoot();
     if (root == nullptr)
         return Search::noRoot;
     int count = kesinfo::characteristicsCandidateCount(sensorId);
@@ -381,12 +388,15 @@ Search searchCharacteristics(int sensorId, int flags, Candidates* found) {
 
 // A load that answers again while its file is unchanged: the path it was
 // read from, the file's identity and the decimal point that its values were
-// converted with.
+// converted with. A reload makes every kept load `stale`: the file is read
+// again, and a stale load whose values the new reading gives again answers in
+// its place, so that reloads over unchanged files cost no memory.
 struct KeptLoad {
     std::string path;
     kesinfo::FileIdentity identity;
     std::string decimalPoint;
     LoadedSensor sensor;
+    bool stale = false;
 };
 
 // The kept loads, one per path read. Their arrays are the ones chained in the
@@ -399,8 +409,27 @@ std::vector<KeptLoad>& keptLoads() {
 
 const KeptLoad* findKeptLoad(const char* path, const kesinfo::FileIdentity& identity) {
     for (const KeptLoad& kept : keptLoads())
-        if (kept.path == path && kesinfo::isUnchanged(kept.identity, identity) &&
+        if (!kept.stale && kept.path == path && kesinfo::isUnchanged(kept.identity, identity) &&
             kept.decimalPoint == std::localeconv()->decimal_point)
+            return &kept;
+    return nullptr;
+}
+
+bool sameValues(const LoadedSensor& a, const LoadedSensor& b) {
+    return a.nbands == b.nbands && a.nbandsir == b.nbandsir && a.nbandsvis == b.nbandsvis &&
+           a.block->bands == b.block->bands &&
+           std::memcmp(a.block + 1, b.block + 1, a.block->bands * kBytesPerBand) == 0;
+}
+
+// The load of `path` kept before a reload that holds the values just read
+// into `sensor`, or null. Only a reload's stale loads are taken: outside one, a
+// file read again has changed, or is too new for its identity to be trusted,
+// and gets arrays of its own.
+const KeptLoad* keptWithValues(const char* path, const LoadedSensor& sensor) {
+    for (const KeptLoad& kept : keptLoads())
+        if (kept.stale && kept.path == path &&
+            kept.decimalPoint == std::localeconv()->decimal_point &&
+            sameValues(kept.sensor, sensor))
             return &kept;
     return nullptr;
 }
@@ -510,6 +539,13 @@ LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, bool* reuse
     }
     LoadStatus status = readCharacteristics(file, path, sensor);
     std::fclose(file);
+    if (status == LoadStatus::loaded) {
+        if (const KeptLoad* same = keptWithValues(path, *sensor)) {
+            std::free(sensor->block);
+            *sensor = same->sensor;
+            *reused = true;
+        }
+    }
     if (status == LoadStatus::loaded && identified)
         keepLoad(path, identity, *sensor);
     else
@@ -597,7 +633,8 @@ namespace kesinfo {
 
 void resetSensorInfoState() {
     sensorInfoState().sensorID_s = kNoSensor;
-    keptLoads().clear();
+    for (KeptLoad& kept : keptLoads())
+        kept.stale = true;
 }
 
 int recordedSensor() {

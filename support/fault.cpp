@@ -1,12 +1,20 @@
 // The library's single fault path, the boundary's bookkeeping (the mode, the
-// per-thread depth and kept message with its kind) and the bounded formatting
-// helpers.
+// per-thread depth and kept message with its kind, the library-wide lock and its handling
+// across fork) and the bounded formatting helpers.
+//
+// Nothing here has a destructor or allocates before a call is inside the
+// boundary's try: the lock is a plain pthread mutex initialised statically, and
+// the per-thread state is trivially destructible, so that exit (which runs the
+// exiting thread's thread-local destructors before the program's atexit
+// handlers) leaves every object a later call could reach intact.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <pthread.h>
+#include <type_traits>
+#include <unistd.h>
 
 #include "boundary.h"
 #include "kesinfo.h"
@@ -25,16 +33,34 @@ std::atomic<int> mode{KESINFO_FAULT_EXIT};
 // internal step, outside any call), it is a report met on the way.
 constexpr int kReportPending = -1;
 
+// The blocks of the messages too long for a thread's inline buffer, one per
+// thread that ever kept one, never released: a thread's block outlives it, and
+// every block stays reachable from this list, so that leak checkers see it as
+// kept.
+struct LongMessage {
+    char* text = nullptr;
+    std::size_t size = 0;
+    LongMessage* next = nullptr;
+};
+std::atomic<LongMessage*> everyLongMessage{nullptr};
+
+LongMessage* newLongMessage() {
+    auto* block = static_cast<LongMessage*>(std::calloc(1, sizeof(LongMessage)));
+    if (block == nullptr)
+        return nullptr;
+    block->next = everyLongMessage.load(std::memory_order_relaxed);
+    while (!everyLongMessage.compare_exchange_weak(block->next, block, std::memory_order_release,
+                                                   std::memory_order_relaxed)) {
+    }
+    return block;
+}
+
 // The thread's last fault, kept without its final line feed. Short messages
 // live in the object itself, so that a fault met when the heap is exhausted is
-// still kept (cut to the inline buffer if it is longer).
+// still kept (cut to the inline buffer if it is longer). Trivially
+// destructible: see the top of this file.
 class KeptFault {
   public:
-    KeptFault() = default;
-    KeptFault(const KeptFault&) = delete;
-    KeptFault& operator=(const KeptFault&) = delete;
-    ~KeptFault() { std::free(heap_); }
-
     void keep(Stream stream, const char* text, int kind = KESINFO_KEPT_FAULT) {
         kind_ = kind;
         std::size_t length = std::strlen(text);
@@ -43,16 +69,18 @@ class KeptFault {
             --length;
         char* target = inline_;
         if (length >= sizeof inline_) {
-            if (length >= heapSize_) {
+            if (long_ == nullptr)
+                long_ = newLongMessage();
+            if (long_ != nullptr && length >= long_->size) {
                 char* grown = static_cast<char*>(std::malloc(length + 1));
                 if (grown != nullptr) {
-                    std::free(heap_);
-                    heap_ = grown;
-                    heapSize_ = length + 1;
+                    std::free(long_->text);
+                    long_->text = grown;
+                    long_->size = length + 1;
                 }
             }
-            if (length < heapSize_)
-                target = heap_;
+            if (long_ != nullptr && length < long_->size)
+                target = long_->text;
             else
                 length = sizeof inline_ - 1;
         }
@@ -91,24 +119,44 @@ class KeptFault {
 
   private:
     char inline_[512];
-    char* heap_ = nullptr;
-    std::size_t heapSize_ = 0;
-    char* text_ = nullptr;
+    LongMessage* long_ = nullptr;
+    const char* text_ = nullptr;
     Stream stream_ = Stream::out;
     bool lineFeed_ = false;
     int kind_ = KESINFO_KEPT_NONE;
 };
+static_assert(std::is_trivially_destructible_v<KeptFault>,
+              "exit runs thread-local destructors before the atexit handlers that may call us");
 
 thread_local KeptFault kept;
 thread_local int depth = 0;
 thread_local bool holdingLock = false;
+// Its address names the thread that ends the process after a fault.
+thread_local char threadMark;
 
-// Never destroyed, so that a thread still in a call while another ends the
-// process never meets a destroyed lock.
-std::mutex& libraryLock() {
-    static std::mutex* lock = new std::mutex;
-    return *lock;
+// Never destroyed, and set up without a call: a thread still in a call while
+// another ends the process never meets a destroyed lock, and a first call under
+// an exhausted heap has nothing to allocate for it.
+pthread_mutex_t libraryLock = PTHREAD_MUTEX_INITIALIZER;
+
+void lockLibrary() {
+    pthread_mutex_lock(&libraryLock);
 }
+
+void unlockLibrary() {
+    pthread_mutex_unlock(&libraryLock);
+}
+
+// A child forked while another thread is in a call would inherit the lock held
+// by a thread it does not have. The fork waits for the call in progress to end
+// instead, so that the child starts with a free lock and consistent state. A
+// thread that forks from inside a call (the program's own code that the library
+// runs, see CallerCode) does not hold the lock then.
+[[maybe_unused]] const bool forkHandled =
+    pthread_atfork(lockLibrary, unlockLibrary, unlockLibrary) == 0;
+
+// The thread ending the process after a fault in exit mode, or null.
+std::atomic<const char*> endingThread{nullptr};
 
 // Formats into a block of the message's own length, so that a long message is
 // kept and printed whole; when that block cannot be had, into a fixed buffer.
@@ -186,7 +234,7 @@ Entry::Entry(bool locks, bool ownsKept) : outermost_(depth == 0), ownsKept_(owns
     ++depth;
     if (outermost_) {
         if (locks) {
-            libraryLock().lock();
+            lockLibrary();
             holdingLock = true;
             locked_ = true;
         }
@@ -204,7 +252,7 @@ void Entry::leave() {
         if (locked_) {
             locked_ = false;
             holdingLock = false;
-            libraryLock().unlock();
+            unlockLibrary();
         }
     }
 }
@@ -214,13 +262,13 @@ CallerCode::CallerCode()
     depth = 0;
     if (relock_) {
         holdingLock = false;
-        libraryLock().unlock();
+        unlockLibrary();
     }
 }
 
 CallerCode::~CallerCode() {
     if (relock_) {
-        libraryLock().lock();
+        lockLibrary();
         holdingLock = true;
     }
     depth = depth_;
@@ -233,10 +281,32 @@ CallerCode::~CallerCode() {
 void settleFault() {
     if (faultMode() == KESINFO_FAULT_RETURN)
         return;
+    // exit must be called once: the first thread to meet a fault ends the
+    // process, with one message and the program's handlers and buffered output
+    // intact, and every other one that meets a fault meanwhile waits for that
+    // end. A fault met by the ending thread itself (an atexit handler's call)
+    // is printed, and the call returns its "no answer", as exit cannot be
+    // called again.
+    const char* ending = nullptr;
+    if (!endingThread.compare_exchange_strong(ending, &threadMark)) {
+        if (ending == &threadMark) {
+            if (kept.message() != nullptr)
+                kept.print(true);
+            return;
+        }
+        for (;;)
+            pause();
+    }
     if (kept.message() != nullptr)
         kept.print(true);
-    if (faultHook != nullptr)
+    if (faultHook != nullptr) {
+        // A test's hook may throw instead of ending the process: the process
+        // then goes on, and its next fault settles again.
+        struct Unclaim {
+            ~Unclaim() { endingThread.store(nullptr); }
+        } unclaim;
         faultHook(1);
+    }
     std::exit(1);
 }
 

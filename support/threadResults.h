@@ -6,6 +6,7 @@
 #define KESINFO_THREAD_RESULTS_H
 
 #include <array>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,32 @@ struct ThreadResults {
 // handed on to another thread; every set stays reachable from one list, so
 // that leak checkers see them as kept, not lost.
 ThreadResults& threadResults();
+
+// The calling thread's own T (value-initialised at its first use in the
+// thread), for working storage that must outlive the thread's calls: like the
+// results, never destroyed, neither when the thread ends nor at exit (exit runs
+// the exiting thread's thread-local destructors before the atexit handlers,
+// which may call the library), and reachable from one list per T. Each use
+// names a T of its own, so that two uses never share storage. The first use in
+// a thread allocates, so it belongs inside a call (a failure is then the call's
+// out-of-memory fault).
+template <typename T> T& perThread() {
+    struct Kept {
+        T value{};
+        Kept* next = nullptr;
+    };
+    static std::atomic<Kept*> every{nullptr};
+    thread_local Kept* mine = nullptr;
+    if (mine == nullptr) {
+        Kept* kept = new Kept;
+        kept->next = every.load(std::memory_order_relaxed);
+        while (!every.compare_exchange_weak(kept->next, kept, std::memory_order_release,
+                                            std::memory_order_relaxed)) {
+        }
+        mine = kept;
+    }
+    return mine->value;
+}
 
 } // namespace kesinfo
 

@@ -157,6 +157,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoClearFault": (None, []),
     "kesinfoReload": (None, []),
     "kesinfoSetMaxFileSize": (ctypes.c_longlong, [ctypes.c_longlong]),
+    "kesinfoSetDataRoot": (ctypes.c_int, [ctypes.c_char_p]),
     "kesinfoVersion": (ctypes.c_char_p, []),
     "allocateProductInfo": (_RecordPointer, []),
     "freeProductInfo": (None, [_RecordPointer]),
@@ -271,6 +272,25 @@ def decode(text: Optional[bytes]) -> Optional[str]:
 # Reentrant, so that data_root() can hold it around the calls inside it.
 lock = threading.RLock()
 
+
+# A child forked while another thread holds the lock would inherit it held by
+# a thread it does not have, and block for ever: the fork waits for the
+# sequence in progress to end, and the child starts with the lock free (the
+# library does the same with its own lock).
+def _lock_before_fork() -> None:
+    lock.acquire()
+
+
+def _unlock_after_fork() -> None:
+    lock.release()
+
+
+os.register_at_fork(
+    before=_lock_before_fork,
+    after_in_parent=_unlock_after_fork,
+    after_in_child=_unlock_after_fork,
+)
+
 _warned = False
 
 
@@ -361,7 +381,9 @@ def data_root(path: "os.PathLike[str] | str") -> Iterator[str]:
     with lock:
         previous = os.environ.get(DATA_ROOT_ENV)
         os.environ[DATA_ROOT_ENV] = root
-        lib.kesinfoReload()
+        # The library's own choice of root: it never reads the environment
+        # while another thread may be writing it.
+        lib.kesinfoSetDataRoot(encode(root, "the data root"))
         try:
             yield root
         finally:
@@ -369,7 +391,7 @@ def data_root(path: "os.PathLike[str] | str") -> Iterator[str]:
                 os.environ.pop(DATA_ROOT_ENV, None)
             else:
                 os.environ[DATA_ROOT_ENV] = previous
-            lib.kesinfoReload()
+            lib.kesinfoSetDataRoot(None)
 
 
 def new_record() -> "ctypes._Pointer[ProductRecord]":
