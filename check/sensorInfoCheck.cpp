@@ -52,6 +52,28 @@ std::string sensorLabel(int id) {
     return std::string(sensorRow(id)->name) + " (id " + std::to_string(id) + ")";
 }
 
+// The line of the value each (constant, band) holds, for the duplicates, in
+// pages of consecutive bands made on first use: a file that sets every band
+// is read in band order and touches its pages in turn, while one that counts
+// millions of bands and sets a few holds a few pages.
+class LineOfValue {
+  public:
+    // The line of the pair, 0 when none has been stored.
+    int& at(std::size_t constant, int band) {
+        std::size_t page = static_cast<std::size_t>(band) / kPageBands;
+        if (page >= pages_.size())
+            pages_.resize(page + 1);
+        std::vector<int>& lines = pages_[page];
+        if (lines.empty())
+            lines.assign(kPageBands * kBandConstantCount, 0);
+        return lines[(static_cast<std::size_t>(band) % kPageBands) * kBandConstantCount + constant];
+    }
+
+  private:
+    static constexpr std::size_t kPageBands = 64;
+    std::vector<std::vector<int>> pages_;
+};
+
 // What became of one piece.
 enum class PieceUse { skipped, ignored, used };
 
@@ -65,7 +87,7 @@ class FileCheck {
     std::vector<int> run(const std::string& text, bool wantWavelengths);
 
   private:
-    PieceUse piece(const std::string& text, Place place);
+    PieceUse piece(const std::string& text, Place place, LineParts* parts, bool* split);
     PieceUse beforeCount(const LineParts& parts, Place place);
     PieceUse bandValue(const LineParts& parts, Place place);
     bool number(const LineParts& parts, Place place, double* value);
@@ -86,10 +108,10 @@ class FileCheck {
     bool counted_ = false; // past the first Nbands line
     bool failed_ = false;  // the count fails the load: the loader reads no further
     Place countPlace_;
-    int bands_ = 0;                                         // the arrays' size: the first count
-    int count_ = 0;                                         // the band count now
-    LambdaBands lambdas_;                                   // the bands that Lambda lines named
-    std::map<std::pair<std::size_t, int>, int> storedLine_; // (constant, band) -> line
+    int bands_ = 0;          // the arrays' size: the first count
+    int count_ = 0;          // the band count now
+    LambdaBands lambdas_;    // the bands that Lambda lines named
+    LineOfValue storedLine_; // (constant, band) -> line
     int nbandsLine_ = 0;
     std::string nearCount_; // names a line whose key looks like Nbands
     // Per-band keys that named no band, reported at the end, when it is known
@@ -287,11 +309,8 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
         double value = 0;
         if (!number(parts, place, &value))
             value = std::atof(std::string(parts.value).c_str());
-        LambdaBands::Band& named = lambdas_.name(band);
-        named.fwave = floatOf(value);
-        named.iwave = roundedWavelength(named.fwave);
-        named.line = place.line;
-        named.place = place;
+        float fwave = floatOf(value);
+        lambdas_.name(band, fwave, roundedWavelength(fwave), place);
         return PieceUse::used;
     }
     // The lowest band whose number or current wavelength is n.
@@ -300,25 +319,27 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
         unmatched_.push_back({place, std::string(parts.key), n, limit});
         return PieceUse::ignored;
     }
-    auto [stored, isNew] = storedLine_.emplace(std::make_pair(constantIndex, band), place.line);
-    if (!isNew) {
+    int& stored = storedLine_.at(constantIndex, band);
+    if (stored == 0) {
+        stored = place.line;
+    } else {
         warn(place, "duplicate-key",
              quoted(parts.key) + " sets " + kBandConstants[constantIndex].keyStem + " of band " +
-                 std::to_string(band + 1) + " again (first on line " +
-                 std::to_string(stored->second) + "); this later value wins");
-        stored->second = place.line;
+                 std::to_string(band + 1) + " again (first on line " + std::to_string(stored) +
+                 "); this later value wins");
+        stored = place.line;
     }
     double value;
     number(parts, place, &value);
     return PieceUse::used;
 }
 
-PieceUse FileCheck::piece(const std::string& text, Place place) {
-    LineParts parts;
-    if (!splitPiece(text.c_str(), &parts))
+PieceUse FileCheck::piece(const std::string& text, Place place, LineParts* parts, bool* split) {
+    *split = splitPiece(text.c_str(), parts);
+    if (!*split)
         return PieceUse::skipped;
-    Place keyPlace{place.line, place.column + static_cast<int>(parts.key.data() - text.c_str())};
-    return counted_ ? bandValue(parts, keyPlace) : beforeCount(parts, keyPlace);
+    Place keyPlace{place.line, place.column + static_cast<int>(parts->key.data() - text.c_str())};
+    return counted_ ? bandValue(*parts, keyPlace) : beforeCount(*parts, keyPlace);
 }
 
 void FileCheck::finish() {
@@ -399,9 +420,9 @@ std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
             // The loader's string functions stop at a NUL byte.
             chunk.resize(std::strlen(chunk.c_str()));
             Place place{line, static_cast<int>(at - lineStart) + 1};
-            PieceUse use = piece(chunk, place);
             LineParts parts;
-            bool split = splitPiece(chunk.c_str(), &parts);
+            bool split = false;
+            PieceUse use = piece(chunk, place, &parts, &split);
             // A value word that the piece's end cuts off.
             if (split && use == PieceUse::used && end < lineEnd && !parts.value.empty() &&
                 parts.value.data() + parts.value.size() == chunk.c_str() + chunk.size() &&

@@ -268,9 +268,7 @@ TEST(CheckFast, SparseBandsAgreeWithArraysOfEveryBand) {
                 ASSERT_EQ(sparse.find(band) != nullptr, dense.line[band] != 0);
                 dense.iwave[band] = iwave;
                 dense.line[band] = step + 1;
-                kesinfo::LambdaBands::Band& b = sparse.name(band);
-                b.iwave = iwave;
-                b.line = step + 1;
+                sparse.name(band, 0.0f, iwave, {step + 1, 0});
                 break;
             }
             case 1:
