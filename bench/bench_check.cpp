@@ -111,9 +111,13 @@ const SmallRoot& smallRoot() {
 // The plain search's test of one path.
 kesinfo::CandidateKind plainCandidate(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? kesinfo::CandidateKind::absent
-                                                   : kesinfo::CandidateKind::unreadable;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return kesinfo::CandidateKind::unreadable;
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+                   ? kesinfo::CandidateKind::danglingLink
+                   : kesinfo::CandidateKind::absent;
+    }
     if (!S_ISREG(info.st_mode))
         return kesinfo::CandidateKind::other;
     return ::access(path.c_str(), R_OK) == 0 ? kesinfo::CandidateKind::regular

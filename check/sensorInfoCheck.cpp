@@ -94,6 +94,7 @@ class FileCheck {
     // The value of an Nbands line, as the loader reads it.
     int bandCount(const LineParts& parts, Place place);
     void unknownKey(std::string_view key, Place place);
+    void noEquals(const std::string& piece, Place place);
     void finish();
 
     void warn(Place place, const char* code, std::string text) {
@@ -198,10 +199,29 @@ void FileCheck::unknownKey(std::string_view key, Place place) {
     std::string hint = likelyKey(key);
     if (key.empty())
         warn(place, "unknown-key", "a line with an empty key is ignored");
+    else if (hint.empty())
+        warn(place, "unknown-key", "unknown key " + quoted(key) + " is ignored");
     else
-        warn(place, "unknown-key",
-             "unknown key " + quoted(key) + " is ignored" +
-                 (hint.empty() ? "" : "; did you mean " + quoted(hint) + "?"));
+        // A key that is nearly a data key holds a value that the lookups never see.
+        fail(place, "unknown-key",
+             "unknown key " + quoted(key) + " is ignored; did you mean " + quoted(hint) + "?");
+}
+
+// A line without "=" is passed over; one that begins with a data key meant a
+// value.
+void FileCheck::noEquals(const std::string& piece, Place place) {
+    if (piece.empty() || piece[0] == '#' || piece.find('=') != std::string::npos)
+        return;
+    std::string_view line = trimmedView(piece);
+    std::string_view word = line.substr(0, std::min(line.find(' '), line.find('\t')));
+    if (word.empty())
+        return;
+    std::string hint = isDataKey(word) ? std::string(word) : likelyKey(word);
+    if (hint.empty())
+        return;
+    fail(place, "no-equals",
+         "a line without \"=\" is passed over, so the value of " + quoted(hint) +
+             " is lost: write " + quoted(hint + " = ..."));
 }
 
 bool FileCheck::number(const LineParts& parts, Place place, double* value) {
@@ -211,6 +231,13 @@ bool FileCheck::number(const LineParts& parts, Place place, double* value) {
              quoted(parts.key) + " has the value " + quoted(text) +
                  ", which is not a number wholly; it reads as " +
                  quoted(std::to_string(std::atof(text.c_str()))));
+        return false;
+    }
+    if (isDecimalOutOfRange(text.c_str()) || (*value != 0 && floatOf(*value) == 0.0f)) {
+        fail(place, "bad-number",
+             quoted(parts.key) + " has the value " + quoted(text) +
+                 ", which lies beyond the range of single precision; it reads as " +
+                 quoted(std::to_string(floatOf(*value))));
         return false;
     }
     if (std::isfinite(*value) && std::fabs(*value) > FLT_MAX) {
@@ -359,6 +386,25 @@ void FileCheck::finish() {
                  ", nor the wavelength of a band whose Lambda line came before" + later +
                  "; the line is ignored");
     }
+    // Every band after the first one above the infrared threshold counts as
+    // infrared, a band at 0 nm among them.
+    int firstInfraredBand = total;
+    for (const auto& [k, b] : lambdas_.named())
+        if (k < total && b.iwave > kInfraredAbove) {
+            firstInfraredBand = k;
+            break;
+        }
+    std::vector<int> every;
+    lambdas_.unnamed(total, static_cast<std::size_t>(total), &every);
+    int visibleMissing = 0, infraredMissing = 0;
+    for (int k : every)
+        ++(k > firstInfraredBand ? infraredMissing : visibleMissing);
+    std::string counts =
+        infraredMissing == 0 ? "counts as visible"
+        : visibleMissing == 0
+            ? "counts as infrared, after band " + std::to_string(firstInfraredBand + 1)
+            : "counts as visible up to band " + std::to_string(firstInfraredBand + 1) +
+                  " and as infrared after it";
     std::vector<int> first;
     int missingCount = lambdas_.unnamed(total, 10, &first);
     std::string missing;
@@ -369,7 +415,7 @@ void FileCheck::finish() {
              std::string(missingCount == 1 ? "band " : "bands ") + missing +
                  (missingCount > 10 ? " and " + std::to_string(missingCount - 10) + " more" : "") +
                  (missingCount == 1 ? " has" : " have") +
-                 " no Lambda line; the wavelength reads as 0 and counts as visible");
+                 " no Lambda line; the wavelength reads as 0 and " + counts);
     // Every band after the first one above the infrared threshold counts as
     // infrared, whatever its own wavelength.
     const LambdaBands::Band* p = nullptr;
@@ -418,7 +464,13 @@ std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
             std::size_t end = std::min(at + kPieceSize, next);
             chunk.assign(text, at, end - at);
             // The loader's string functions stop at a NUL byte.
+            std::size_t whole = chunk.size();
             chunk.resize(std::strlen(chunk.c_str()));
+            if (chunk.size() < whole && !failed_)
+                fail({line, static_cast<int>(at - lineStart + chunk.size()) + 1}, "nul-byte",
+                     "a NUL byte: the loader reads the line only up to it, as " + quoted(chunk));
+            if (at == lineStart)
+                noEquals(chunk, {line, 1});
             Place place{line, static_cast<int>(at - lineStart) + 1};
             LineParts parts;
             bool split = false;
@@ -478,8 +530,12 @@ using Candidate = CandidateKind;
 // The plain test of one path, as the loader meets it.
 Candidate probe(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Candidate::absent : Candidate::unreadable;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return Candidate::unreadable;
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) ? Candidate::danglingLink
+                                                                          : Candidate::absent;
+    }
     if (!S_ISREG(info.st_mode))
         return Candidate::other;
     return ::access(path.c_str(), R_OK) == 0 ? Candidate::regular : Candidate::unreadable;
@@ -664,6 +720,7 @@ void checkTree(CheckContext& context, int flags) {
     // The file each sensor reads, in the loader's order of search.
     std::map<std::string, std::vector<int>> users;
     std::map<std::string, Candidate> bad;
+    std::map<std::string, std::vector<int>> passedOver; // the sensors that passed over it
     for (int id = 0; id < sensors; ++id) {
         // Nothing to look for below a sensor directory that the tree lacks.
         if (search.absentBelow(tree, sensorRow(id)->directory))
@@ -672,25 +729,44 @@ void checkTree(CheckContext& context, int flags) {
             Candidate found = search.probe(relative);
             if (found == Candidate::absent)
                 continue;
-            if (found == Candidate::unreadable || found == Candidate::other) {
+            if (found != Candidate::regular) {
                 // The loader cannot open it, or opens only regular files, and
                 // goes on to the next candidate.
                 bad[relative] = found;
+                passedOver[relative].push_back(id);
                 continue;
             }
             users[relative].push_back(id);
-            if (found == Candidate::other)
-                bad[relative] = found;
             break;
         }
     }
+    // What the sensors that passed over a file read instead: when each of them
+    // reads another file, nothing is lost but the file is never read.
     for (const auto& [relative, status] : bad) {
+        std::string instead;
+        for (int id : passedOver[relative])
+            for (const auto& [other, ids] : users)
+                if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                    instead = other;
+        bool lost = instead.empty();
+        for (int id : passedOver[relative]) {
+            bool reads = false;
+            for (const auto& entry : users)
+                reads = reads || std::find(entry.second.begin(), entry.second.end(), id) !=
+                                     entry.second.end();
+            lost = lost || !reads;
+        }
+        const kesinfoSeverity severity = lost ? KESINFO_ERROR : KESINFO_WARNING;
+        const std::string then = lost ? "" : "; " + instead + " is read instead";
         if (status == Candidate::other)
-            context.findings.error(relative, {}, "sensor.not-regular-file",
-                                   "not a regular file; the loader passes over it");
+            context.findings.add(severity, relative, {}, "sensor.not-regular-file",
+                                 "not a regular file; the loader passes over it" + then);
+        else if (status == Candidate::danglingLink)
+            context.findings.add(severity, relative, {}, "sensor.dangling-link",
+                                 "a symbolic link to nothing; the loader passes over it" + then);
         else
-            context.findings.error(relative, {}, "sensor.unreadable-file",
-                                   "cannot be read; the loader passes over it");
+            context.findings.add(severity, relative, {}, "sensor.unreadable-file",
+                                 "cannot be read; the loader passes over it" + then);
     }
     for (const auto& [relative, ids] : users) {
         std::string names;
