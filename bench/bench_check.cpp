@@ -4,15 +4,23 @@
 // (the size of a fuzzer's input), the check of the characteristics with its
 // search from directory listings against the plain search that tests every
 // path of every sensor, and the whole check against the floor of reading its
-// four files.
+// four files. And the check of one characteristics file of 10,000 bands
+// against loading it (a Lambda line and every per-band key for each band, half
+// of them naming the band by its wavelength): the check should stay within 3x
+// of the load at this size, as it does at 8 bands.
 #include <benchmark/benchmark.h>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bandConstants.h"
 #include "bench_support.h"
 #include "checkSupport.h"
 #include "kesinfo.h"
@@ -103,9 +111,13 @@ const SmallRoot& smallRoot() {
 // The plain search's test of one path.
 kesinfo::CandidateKind plainCandidate(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? kesinfo::CandidateKind::absent
-                                                   : kesinfo::CandidateKind::unreadable;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return kesinfo::CandidateKind::unreadable;
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+                   ? kesinfo::CandidateKind::danglingLink
+                   : kesinfo::CandidateKind::absent;
+    }
     if (!S_ISREG(info.st_mode))
         return kesinfo::CandidateKind::other;
     return ::access(path.c_str(), R_OK) == 0 ? kesinfo::CandidateKind::regular
@@ -143,6 +155,64 @@ void BM_SmallRootCharacteristics(benchmark::State& state) {
     }
 }
 
+// A root that holds one generated characteristics file, for SeaWiFS (id 0,
+// no subsensor directory).
+class BandsRoot {
+  public:
+    explicit BandsRoot(int bands) {
+        std::filesystem::path dir = std::filesystem::path(root_.path()) / "seawifs";
+        std::filesystem::create_directories(dir);
+        std::ofstream out(dir / "kelvo_sensor_info.dat");
+        out << "Nbands = " << bands << "\n";
+        char line[80];
+        for (int k = 1; k <= bands; ++k) {
+            double wavelength = 340.25 + 2.5 * k;
+            std::snprintf(line, sizeof line, "Lambda(%d) = %.3f\n", k, wavelength);
+            out << line;
+            for (std::size_t j = 0; j < kesinfo::kBandConstantCount; ++j) {
+                long n = j % 2 == 0 ? k : std::lround(wavelength);
+                std::snprintf(line, sizeof line, "%s(%ld) = %.6e\n",
+                              kesinfo::kBandConstants[j].keyStem, n, 1.0e-3 * (k + j));
+                out << line;
+            }
+        }
+    }
+    const std::string& path() const { return root_.path(); }
+
+  private:
+    kesbench::TempDirectory root_;
+};
+
+const BandsRoot& bandsRoot(int bands) {
+    static std::map<int, BandsRoot> roots;
+    return roots.try_emplace(bands, bands).first->second;
+}
+
+// The floor: the library's load of the file. Each load keeps its arrays (a
+// caller may hold them), so the iterations are few.
+void BM_BandsLoad(benchmark::State& state) {
+    const BandsRoot& root = bandsRoot(static_cast<int>(state.range(0)));
+    setenv("KESDATAROOT", root.path().c_str(), 1);
+    for (auto _ : state) {
+        kesinfo::resetSensorInfoState();
+        // Nbands answers the bands before the infrared ones.
+        if (rdsensorinfo(0, 0, "Nbands", nullptr) < 1)
+            state.SkipWithError("load failed");
+    }
+}
+
+void BM_BandsCheck(benchmark::State& state) {
+    const BandsRoot& root = bandsRoot(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        kesinfo::CheckContext context;
+        context.root = root.path();
+        kesinfo::checkCharacteristics(context);
+        benchmark::DoNotOptimize(context.findings.all().size());
+    }
+}
+
+BENCHMARK(BM_BandsLoad)->Arg(8)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandsCheck)->Arg(8)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkWithParse)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallRootRead)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -248,6 +249,11 @@ void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind, bool read)
             at(severity, node, "catalogue.bad-number",
                "<" + name + "> " + quoted(trimmedView(text)) + " is not a number" + readsAs +
                    quoted(std::to_string(std::atof(text))) + unused);
+        else if (isDecimalOutOfRange(text))
+            at(severity, node, "catalogue.bad-number",
+               "<" + name + "> " + quoted(trimmedView(text)) +
+                   " lies beyond the range of a double" + readsAs + quoted(std::to_string(value)) +
+                   unused);
     } else {
         int whole;
         if (!isWholeInteger(text, &whole)) {
@@ -278,6 +284,10 @@ void CatalogueCheck::checkRanges(pugi::xml_node parent) {
                                   std::to_string(bound.as_int()) +
                                   (applied ? "" : ", but the range is never applied"));
         }
+        if (applied && min && max && min.as_int() > max.as_int())
+            at(KESINFO_ERROR, range, "catalogue.reversed-range",
+               "<range min=" + quoted(min.value()) + " max=" + quoted(max.value()) +
+                   "> holds no wavelength, so it never applies");
         if (!applied)
             at(KESINFO_WARNING, range, "catalogue.half-range",
                std::string("<range> has a ") + (min ? "min" : "max") + " but no " +
@@ -381,6 +391,15 @@ void CatalogueCheck::checkTemplate(pugi::xml_node description, Kind kind) {
 
 void CatalogueCheck::checkProduct(pugi::xml_node product) {
     std::string name(trimmedView(product.attribute("name").value()));
+    if (!product.attribute("name")) {
+        std::string near;
+        for (pugi::xml_attribute a : product.attributes())
+            if (strcasecmp(a.name(), "name") == 0)
+                near = "; it has " + std::string(a.name()) + "=" + quoted(a.value()) +
+                       ", but the attribute's name is case-sensitive";
+        at(KESINFO_ERROR, product, "catalogue.missing-name",
+           "<product> has no name attribute, so no lookup reaches its entries" + near);
+    }
     checkChildren(product, kProductChildren, "product");
     checkRanges(product);
     bool hasAlgorithm = static_cast<bool>(product.child("algorithm"));
@@ -604,6 +623,7 @@ void checkCatalogue(CheckContext& context) {
     if (!xml.load(context, kFile, "catalogue",
                   "every walk and lookup of the catalogue ends the process"))
         return;
+    checkXmlShape(context, xml, "catalogue");
     CatalogueCheck(context, xml).run();
 }
 

@@ -2,17 +2,51 @@
 // the findings go to the caller sorted by file and line. Everything is
 // collected first, so the caller's function never runs inside a check. The
 // exported functions are in api/check.cpp.
+#include <cstring>
 #include <cxxabi.h>
 #include <exception>
 #include <new>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "boundary.h"
+#include "catalogueTables.h"
+#include "characteristicsFile.h"
 #include "checkDataRoot.h"
 #include "checkSupport.h"
 #include "kesinfo_check.h"
+#include "kesinfo_internal.h"
+#include "sensorTable.h"
 
 namespace {
+
+// The loaders build their paths in buffers of a fixed size and refuse a root
+// too long for them: every lookup of that kind faults.
+void checkRootLength(kesinfo::CheckContext& context) {
+    const std::size_t longest = kesinfo::kCharacteristicsPathSize - 1;
+    std::vector<std::string> refused;
+    if (context.root.size() + std::strlen(kesinfo::kCatalogueTail) > longest)
+        refused.push_back("the catalogue's");
+    char path[kesinfo::kCharacteristicsPathSize];
+    bool sensors = false;
+    for (int flags : {0, KESINFO_EVAL_TREE})
+        for (int id = 0; id < kesinfo::kSensorCount && !sensors; ++id)
+            for (int which = 0; which < kesinfo::characteristicsCandidateCount(id); ++which)
+                if (!kesinfo::characteristicsCandidate(context.root.c_str(), id, flags, which, path,
+                                                       sizeof path))
+                    sensors = true;
+    if (sensors)
+        refused.push_back("the sensors' characteristics");
+    if (refused.empty())
+        return;
+    std::string which = refused[0] + (refused.size() > 1 ? " and " + refused[1] : "");
+    context.findings.error("", {}, "root.too-long",
+                           "the data root's path, of " + std::to_string(context.root.size()) +
+                               " characters, is too long: " + which +
+                               " lookups fault, for their paths hold at most " +
+                               std::to_string(longest) + " characters");
+}
 
 // The check reports everything as findings and never faults: whatever goes
 // wrong inside (an exhausted heap, an exception from the caller's own
@@ -29,6 +63,7 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
         context.root = root;
         context.units = units;
         context.unitsUser = unitsUser;
+        checkRootLength(context);
         kesinfo::checkCharacteristics(context);
         kesinfo::checkCatalogue(context);
         kesinfo::checkDoiTable(context);

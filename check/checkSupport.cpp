@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -313,6 +314,12 @@ bool isWholeDecimal(const char* text, double* value) {
         return false;
     *value = v;
     return true;
+}
+
+bool isDecimalOutOfRange(const char* text) {
+    errno = 0;
+    double v = std::strtod(text, nullptr);
+    return errno == ERANGE && (std::isinf(v) || v == 0.0);
 }
 
 bool isWholeInteger(const char* text, int* value) {

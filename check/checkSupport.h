@@ -96,7 +96,8 @@ struct RootFacts {
 
 // What a path where a characteristics file may lie holds, for the loader,
 // which opens regular files only.
-enum class CandidateKind { absent, regular, other, unreadable };
+// A symbolic link to nothing is absent to the loader, but was meant.
+enum class CandidateKind { absent, regular, other, unreadable, danglingLink };
 
 // What every check of one data root works with.
 struct CheckContext {
@@ -151,6 +152,11 @@ class XmlFile {
     pugi::xml_document document_;
 };
 
+// The XML findings that do not depend on the family's format: a duplicated
+// attribute, which the parser takes and XML forbids, and a text element whose
+// text a comment, a processing instruction or a CDATA section cuts in two.
+void checkXmlShape(CheckContext& context, const XmlFile& xml, const char* family);
+
 // The checks of each subsystem, each beside the readers of its files. The
 // characteristics run first: the catalogue's check uses their wavelengths.
 void checkCharacteristics(CheckContext& context);
@@ -164,6 +170,9 @@ std::string quoted(std::string_view text);
 // True when the whole of `text`, white space at its ends allowed, is a
 // number as atof reads it; *value receives it.
 bool isWholeDecimal(const char* text, double* value);
+// True when the text converts as a decimal whose magnitude lies beyond the
+// double range, so that it reads as infinity or as 0 ("1e400", "1e-400").
+bool isDecimalOutOfRange(const char* text);
 // The same for atoi: an optional sign and decimal digits that fit an int.
 bool isWholeInteger(const char* text, int* value);
 // The same for pugixml's integer conversion of an attribute value, which also

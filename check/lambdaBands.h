@@ -2,12 +2,17 @@
 // for the file's check. Only the bands named are kept: a file may count
 // millions of bands and name a few, so every question costs the bands named,
 // never the band count. A band that no Lambda line has named lies at 0 nm.
+// The bands are also indexed by their rounded wavelength, and the lowest band
+// never named is kept, so that a key naming a band by wavelength costs a
+// logarithm of the bands named: a file of every band named stays linear.
 // Private to the check of the characteristics; shared with its tests.
 #ifndef KESINFO_LAMBDA_BANDS_H
 #define KESINFO_LAMBDA_BANDS_H
 
 #include <cstddef>
 #include <map>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "bands.h"
@@ -24,10 +29,23 @@ class LambdaBands {
         Place place;
     };
 
-    void clear() { named_.clear(); }
+    void clear() {
+        named_.clear();
+        byWave_.clear();
+        firstUnnamed_ = 0;
+    }
 
-    // The band (from 0) a Lambda line names, made on its first.
-    Band& name(int band) { return named_[band]; }
+    // A Lambda line names the band (from 0), or names it again.
+    void name(int band, float fwave, int iwave, Place place) {
+        auto [entry, added] = named_.try_emplace(band);
+        if (!added)
+            unindex(band, entry->second.iwave);
+        entry->second = Band{fwave, iwave, place.line, place};
+        byWave_[iwave].insert(band);
+        // Bands are only ever added until clear(), so this only moves up.
+        while (named_.count(firstUnnamed_) != 0)
+            ++firstUnnamed_;
+    }
     // The band's entry, or null when no Lambda line named it.
     const Band* find(int band) const {
         auto found = named_.find(band);
@@ -45,15 +63,11 @@ class LambdaBands {
 
     // The lowest band below `limit` whose rounded wavelength is n, or -1.
     int lowestAt(int n, int limit) const {
-        int lowest = -1;
-        if (n == 0)
-            lowest = firstUnnamed(limit);
-        for (const auto& [band, b] : named_) {
-            if (band >= limit || (lowest >= 0 && band > lowest))
-                break;
-            if (b.iwave == n)
-                return band;
-        }
+        int lowest = n == 0 ? firstUnnamed(limit) : -1;
+        auto at = byWave_.find(n);
+        if (at != byWave_.end() && *at->second.begin() < limit &&
+            (lowest < 0 || *at->second.begin() < lowest))
+            lowest = *at->second.begin();
         return lowest;
     }
 
@@ -83,17 +97,18 @@ class LambdaBands {
 
   private:
     // The lowest band below `limit` that no Lambda line named, or -1.
-    int firstUnnamed(int limit) const {
-        int band = 0;
-        for (const auto& entry : named_) {
-            if (entry.first != band)
-                break;
-            ++band;
-        }
-        return band < limit ? band : -1;
+    int firstUnnamed(int limit) const { return firstUnnamed_ < limit ? firstUnnamed_ : -1; }
+
+    void unindex(int band, int iwave) {
+        auto at = byWave_.find(iwave);
+        at->second.erase(band);
+        if (at->second.empty())
+            byWave_.erase(at);
     }
 
     std::map<int, Band> named_;
+    std::unordered_map<int, std::set<int>> byWave_; // rounded wavelength -> the bands named at it
+    int firstUnnamed_ = 0;
 };
 
 } // namespace kesinfo

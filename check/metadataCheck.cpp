@@ -53,6 +53,46 @@ class MetadataCheck {
     std::string family_;
 };
 
+bool sameNode(pugi::xml_node a, pugi::xml_node b) {
+    if (a.type() != b.type() || std::strcmp(a.name(), b.name()) != 0 ||
+        std::strcmp(a.value(), b.value()) != 0)
+        return false;
+    pugi::xml_attribute x = a.first_attribute(), y = b.first_attribute();
+    for (; x && y; x = x.next_attribute(), y = y.next_attribute())
+        if (std::strcmp(x.name(), y.name()) != 0 || std::strcmp(x.value(), y.value()) != 0)
+            return false;
+    return !x && !y;
+}
+
+// True when two elements hold the same names, attributes, texts and
+// children in the same order. Walked side by side without recursion: a deep
+// document must not exhaust the stack.
+bool sameTree(pugi::xml_node a, pugi::xml_node b) {
+    const pugi::xml_node topA = a;
+    for (;;) {
+        if (!sameNode(a, b) || !a.first_child() != !b.first_child())
+            return false;
+        if (a.first_child()) {
+            a = a.first_child();
+            b = b.first_child();
+            continue;
+        }
+        for (;;) {
+            if (a == topA)
+                return true;
+            if (!a.next_sibling() != !b.next_sibling())
+                return false;
+            if (a.next_sibling()) {
+                a = a.next_sibling();
+                b = b.next_sibling();
+                break;
+            }
+            a = a.parent();
+            b = b.parent();
+        }
+    }
+}
+
 void MetadataCheck::checkName(pugi::xml_node node, std::map<std::string, pugi::xml_node>& seen,
                               bool upperCase, bool noDot) {
     std::string element = "<" + std::string(node.name()) + ">";
@@ -63,7 +103,19 @@ void MetadataCheck::checkName(pugi::xml_node node, std::map<std::string, pugi::x
         return;
     }
     const char* text = name.value();
+    if (*text == '\0') {
+        atName(KESINFO_ERROR, node, "empty-name",
+               element + " has an empty name, which no key matches, so no lookup ever finds it");
+        return;
+    }
     auto [earlier, isFirst] = seen.emplace(text, node);
+    if (!isFirst && sameTree(earlier->second, node)) {
+        atName(KESINFO_WARNING, node, "exact-duplicate",
+               element + " " + quoted(text) + " repeats the one on line " +
+                   std::to_string(xml_.placeOf(earlier->second).line) +
+                   " exactly; it is never searched, and the answers are the same");
+        return;
+    }
     if (!isFirst) {
         atName(KESINFO_ERROR, node, "duplicate-name",
                element + " " + quoted(text) + " is never searched: the one on line " +
@@ -79,8 +131,10 @@ void MetadataCheck::checkName(pugi::xml_node node, std::map<std::string, pugi::x
                element + " " + quoted(text) +
                    " holds a \".\"; the lookup cuts the version at its first \".\", so it "
                    "never matches");
+    // A DOI key is built from the caller's words, which never carry blanks;
+    // a suite name is the caller's whole text.
     if (hasBlankEnds(text))
-        atName(KESINFO_WARNING, node, "blank-name",
+        atName(family_ == "doi" ? KESINFO_ERROR : KESINFO_WARNING, node, "blank-name",
                element + " " + quoted(text) +
                    " has blanks at its ends; only a key with the same blanks matches it");
 }
@@ -179,6 +233,7 @@ void checkDoiTable(CheckContext& context) {
     XmlFile xml;
     if (!xml.load(context, kDoiFile, "doi", "every DOI lookup ends the process"))
         return;
+    checkXmlShape(context, xml, "doi");
     pugi::xml_node eid = xml.document().child(kDoiTop);
     if (!eid) {
         context.findings.error(kDoiFile, xml.placeOf(xml.document().document_element()),
@@ -193,6 +248,7 @@ void checkKeywordTable(CheckContext& context) {
     XmlFile xml;
     if (!xml.load(context, kKeywordFile, "keywords", "every keyword lookup ends the process"))
         return;
+    checkXmlShape(context, xml, "keywords");
     pugi::xml_node top = xml.document().child(kKeywordTop);
     if (!top) {
         context.findings.error(kKeywordFile, xml.placeOf(xml.document().document_element()),

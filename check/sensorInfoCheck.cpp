@@ -52,6 +52,28 @@ std::string sensorLabel(int id) {
     return std::string(sensorRow(id)->name) + " (id " + std::to_string(id) + ")";
 }
 
+// The line of the value each (constant, band) holds, for the duplicates, in
+// pages of consecutive bands made on first use: a file that sets every band
+// is read in band order and touches its pages in turn, while one that counts
+// millions of bands and sets a few holds a few pages.
+class LineOfValue {
+  public:
+    // The line of the pair, 0 when none has been stored.
+    int& at(std::size_t constant, int band) {
+        std::size_t page = static_cast<std::size_t>(band) / kPageBands;
+        if (page >= pages_.size())
+            pages_.resize(page + 1);
+        std::vector<int>& lines = pages_[page];
+        if (lines.empty())
+            lines.assign(kPageBands * kBandConstantCount, 0);
+        return lines[(static_cast<std::size_t>(band) % kPageBands) * kBandConstantCount + constant];
+    }
+
+  private:
+    static constexpr std::size_t kPageBands = 64;
+    std::vector<std::vector<int>> pages_;
+};
+
 // What became of one piece.
 enum class PieceUse { skipped, ignored, used };
 
@@ -65,13 +87,14 @@ class FileCheck {
     std::vector<int> run(const std::string& text, bool wantWavelengths);
 
   private:
-    PieceUse piece(const std::string& text, Place place);
+    PieceUse piece(const std::string& text, Place place, LineParts* parts, bool* split);
     PieceUse beforeCount(const LineParts& parts, Place place);
     PieceUse bandValue(const LineParts& parts, Place place);
     bool number(const LineParts& parts, Place place, double* value);
     // The value of an Nbands line, as the loader reads it.
     int bandCount(const LineParts& parts, Place place);
     void unknownKey(std::string_view key, Place place);
+    void noEquals(const std::string& piece, Place place);
     void finish();
 
     void warn(Place place, const char* code, std::string text) {
@@ -86,10 +109,10 @@ class FileCheck {
     bool counted_ = false; // past the first Nbands line
     bool failed_ = false;  // the count fails the load: the loader reads no further
     Place countPlace_;
-    int bands_ = 0;                                         // the arrays' size: the first count
-    int count_ = 0;                                         // the band count now
-    LambdaBands lambdas_;                                   // the bands that Lambda lines named
-    std::map<std::pair<std::size_t, int>, int> storedLine_; // (constant, band) -> line
+    int bands_ = 0;          // the arrays' size: the first count
+    int count_ = 0;          // the band count now
+    LambdaBands lambdas_;    // the bands that Lambda lines named
+    LineOfValue storedLine_; // (constant, band) -> line
     int nbandsLine_ = 0;
     std::string nearCount_; // names a line whose key looks like Nbands
     // Per-band keys that named no band, reported at the end, when it is known
@@ -176,10 +199,29 @@ void FileCheck::unknownKey(std::string_view key, Place place) {
     std::string hint = likelyKey(key);
     if (key.empty())
         warn(place, "unknown-key", "a line with an empty key is ignored");
+    else if (hint.empty())
+        warn(place, "unknown-key", "unknown key " + quoted(key) + " is ignored");
     else
-        warn(place, "unknown-key",
-             "unknown key " + quoted(key) + " is ignored" +
-                 (hint.empty() ? "" : "; did you mean " + quoted(hint) + "?"));
+        // A key that is nearly a data key holds a value that the lookups never see.
+        fail(place, "unknown-key",
+             "unknown key " + quoted(key) + " is ignored; did you mean " + quoted(hint) + "?");
+}
+
+// A line without "=" is passed over; one that begins with a data key meant a
+// value.
+void FileCheck::noEquals(const std::string& piece, Place place) {
+    if (piece.empty() || piece[0] == '#' || piece.find('=') != std::string::npos)
+        return;
+    std::string_view line = trimmedView(piece);
+    std::string_view word = line.substr(0, std::min(line.find(' '), line.find('\t')));
+    if (word.empty())
+        return;
+    std::string hint = isDataKey(word) ? std::string(word) : likelyKey(word);
+    if (hint.empty())
+        return;
+    fail(place, "no-equals",
+         "a line without \"=\" is passed over, so the value of " + quoted(hint) +
+             " is lost: write " + quoted(hint + " = ..."));
 }
 
 bool FileCheck::number(const LineParts& parts, Place place, double* value) {
@@ -189,6 +231,13 @@ bool FileCheck::number(const LineParts& parts, Place place, double* value) {
              quoted(parts.key) + " has the value " + quoted(text) +
                  ", which is not a number wholly; it reads as " +
                  quoted(std::to_string(std::atof(text.c_str()))));
+        return false;
+    }
+    if (isDecimalOutOfRange(text.c_str()) || (*value != 0 && floatOf(*value) == 0.0f)) {
+        fail(place, "bad-number",
+             quoted(parts.key) + " has the value " + quoted(text) +
+                 ", which lies beyond the range of single precision; it reads as " +
+                 quoted(std::to_string(floatOf(*value))));
         return false;
     }
     if (std::isfinite(*value) && std::fabs(*value) > FLT_MAX) {
@@ -287,11 +336,8 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
         double value = 0;
         if (!number(parts, place, &value))
             value = std::atof(std::string(parts.value).c_str());
-        LambdaBands::Band& named = lambdas_.name(band);
-        named.fwave = floatOf(value);
-        named.iwave = roundedWavelength(named.fwave);
-        named.line = place.line;
-        named.place = place;
+        float fwave = floatOf(value);
+        lambdas_.name(band, fwave, roundedWavelength(fwave), place);
         return PieceUse::used;
     }
     // The lowest band whose number or current wavelength is n.
@@ -300,25 +346,27 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
         unmatched_.push_back({place, std::string(parts.key), n, limit});
         return PieceUse::ignored;
     }
-    auto [stored, isNew] = storedLine_.emplace(std::make_pair(constantIndex, band), place.line);
-    if (!isNew) {
+    int& stored = storedLine_.at(constantIndex, band);
+    if (stored == 0) {
+        stored = place.line;
+    } else {
         warn(place, "duplicate-key",
              quoted(parts.key) + " sets " + kBandConstants[constantIndex].keyStem + " of band " +
-                 std::to_string(band + 1) + " again (first on line " +
-                 std::to_string(stored->second) + "); this later value wins");
-        stored->second = place.line;
+                 std::to_string(band + 1) + " again (first on line " + std::to_string(stored) +
+                 "); this later value wins");
+        stored = place.line;
     }
     double value;
     number(parts, place, &value);
     return PieceUse::used;
 }
 
-PieceUse FileCheck::piece(const std::string& text, Place place) {
-    LineParts parts;
-    if (!splitPiece(text.c_str(), &parts))
+PieceUse FileCheck::piece(const std::string& text, Place place, LineParts* parts, bool* split) {
+    *split = splitPiece(text.c_str(), parts);
+    if (!*split)
         return PieceUse::skipped;
-    Place keyPlace{place.line, place.column + static_cast<int>(parts.key.data() - text.c_str())};
-    return counted_ ? bandValue(parts, keyPlace) : beforeCount(parts, keyPlace);
+    Place keyPlace{place.line, place.column + static_cast<int>(parts->key.data() - text.c_str())};
+    return counted_ ? bandValue(*parts, keyPlace) : beforeCount(*parts, keyPlace);
 }
 
 void FileCheck::finish() {
@@ -338,6 +386,25 @@ void FileCheck::finish() {
                  ", nor the wavelength of a band whose Lambda line came before" + later +
                  "; the line is ignored");
     }
+    // Every band after the first one above the infrared threshold counts as
+    // infrared, a band at 0 nm among them.
+    int firstInfraredBand = total;
+    for (const auto& [k, b] : lambdas_.named())
+        if (k < total && b.iwave > kInfraredAbove) {
+            firstInfraredBand = k;
+            break;
+        }
+    std::vector<int> every;
+    lambdas_.unnamed(total, static_cast<std::size_t>(total), &every);
+    int visibleMissing = 0, infraredMissing = 0;
+    for (int k : every)
+        ++(k > firstInfraredBand ? infraredMissing : visibleMissing);
+    std::string counts =
+        infraredMissing == 0 ? "counts as visible"
+        : visibleMissing == 0
+            ? "counts as infrared, after band " + std::to_string(firstInfraredBand + 1)
+            : "counts as visible up to band " + std::to_string(firstInfraredBand + 1) +
+                  " and as infrared after it";
     std::vector<int> first;
     int missingCount = lambdas_.unnamed(total, 10, &first);
     std::string missing;
@@ -348,7 +415,7 @@ void FileCheck::finish() {
              std::string(missingCount == 1 ? "band " : "bands ") + missing +
                  (missingCount > 10 ? " and " + std::to_string(missingCount - 10) + " more" : "") +
                  (missingCount == 1 ? " has" : " have") +
-                 " no Lambda line; the wavelength reads as 0 and counts as visible");
+                 " no Lambda line; the wavelength reads as 0 and " + counts);
     // Every band after the first one above the infrared threshold counts as
     // infrared, whatever its own wavelength.
     const LambdaBands::Band* p = nullptr;
@@ -397,11 +464,17 @@ std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
             std::size_t end = std::min(at + kPieceSize, next);
             chunk.assign(text, at, end - at);
             // The loader's string functions stop at a NUL byte.
+            std::size_t whole = chunk.size();
             chunk.resize(std::strlen(chunk.c_str()));
+            if (chunk.size() < whole && !failed_)
+                fail({line, static_cast<int>(at - lineStart + chunk.size()) + 1}, "nul-byte",
+                     "a NUL byte: the loader reads the line only up to it, as " + quoted(chunk));
+            if (at == lineStart)
+                noEquals(chunk, {line, 1});
             Place place{line, static_cast<int>(at - lineStart) + 1};
-            PieceUse use = piece(chunk, place);
             LineParts parts;
-            bool split = splitPiece(chunk.c_str(), &parts);
+            bool split = false;
+            PieceUse use = piece(chunk, place, &parts, &split);
             // A value word that the piece's end cuts off.
             if (split && use == PieceUse::used && end < lineEnd && !parts.value.empty() &&
                 parts.value.data() + parts.value.size() == chunk.c_str() + chunk.size() &&
@@ -457,8 +530,12 @@ using Candidate = CandidateKind;
 // The plain test of one path, as the loader meets it.
 Candidate probe(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Candidate::absent : Candidate::unreadable;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return Candidate::unreadable;
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) ? Candidate::danglingLink
+                                                                          : Candidate::absent;
+    }
     if (!S_ISREG(info.st_mode))
         return Candidate::other;
     return ::access(path.c_str(), R_OK) == 0 ? Candidate::regular : Candidate::unreadable;
@@ -643,6 +720,7 @@ void checkTree(CheckContext& context, int flags) {
     // The file each sensor reads, in the loader's order of search.
     std::map<std::string, std::vector<int>> users;
     std::map<std::string, Candidate> bad;
+    std::map<std::string, std::vector<int>> passedOver; // the sensors that passed over it
     for (int id = 0; id < sensors; ++id) {
         // Nothing to look for below a sensor directory that the tree lacks.
         if (search.absentBelow(tree, sensorRow(id)->directory))
@@ -651,25 +729,44 @@ void checkTree(CheckContext& context, int flags) {
             Candidate found = search.probe(relative);
             if (found == Candidate::absent)
                 continue;
-            if (found == Candidate::unreadable || found == Candidate::other) {
+            if (found != Candidate::regular) {
                 // The loader cannot open it, or opens only regular files, and
                 // goes on to the next candidate.
                 bad[relative] = found;
+                passedOver[relative].push_back(id);
                 continue;
             }
             users[relative].push_back(id);
-            if (found == Candidate::other)
-                bad[relative] = found;
             break;
         }
     }
+    // What the sensors that passed over a file read instead: when each of them
+    // reads another file, nothing is lost but the file is never read.
     for (const auto& [relative, status] : bad) {
+        std::string instead;
+        for (int id : passedOver[relative])
+            for (const auto& [other, ids] : users)
+                if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                    instead = other;
+        bool lost = instead.empty();
+        for (int id : passedOver[relative]) {
+            bool reads = false;
+            for (const auto& entry : users)
+                reads = reads || std::find(entry.second.begin(), entry.second.end(), id) !=
+                                     entry.second.end();
+            lost = lost || !reads;
+        }
+        const kesinfoSeverity severity = lost ? KESINFO_ERROR : KESINFO_WARNING;
+        const std::string then = lost ? "" : "; " + instead + " is read instead";
         if (status == Candidate::other)
-            context.findings.error(relative, {}, "sensor.not-regular-file",
-                                   "not a regular file; the loader passes over it");
+            context.findings.add(severity, relative, {}, "sensor.not-regular-file",
+                                 "not a regular file; the loader passes over it" + then);
+        else if (status == Candidate::danglingLink)
+            context.findings.add(severity, relative, {}, "sensor.dangling-link",
+                                 "a symbolic link to nothing; the loader passes over it" + then);
         else
-            context.findings.error(relative, {}, "sensor.unreadable-file",
-                                   "cannot be read; the loader passes over it");
+            context.findings.add(severity, relative, {}, "sensor.unreadable-file",
+                                 "cannot be read; the loader passes over it" + then);
     }
     for (const auto& [relative, ids] : users) {
         std::string names;

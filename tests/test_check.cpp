@@ -551,9 +551,9 @@ TEST(CheckMetadata, FindingsAtTheirLines) {
          "  </platform>\n"
          "</EID>\n",
          {"1:1 warning doi.no-prefix", "2:13 error doi.lower-case-name",
-          "3:13 error doi.replaced-platform", "4:13 warning doi.blank-name",
+          "3:13 error doi.replaced-platform", "4:13 error doi.blank-name",
           "5:5 error doi.missing-name", "7:16 error doi.dotted-version",
-          "7:56 error doi.duplicate-name"}},
+          "7:56 warning doi.exact-duplicate"}},
         {"aliases",
          kDoiFile,
          "<EID name=\"p\"><platform name=\"A\"><sensor name=\"S\">\n"
@@ -617,8 +617,8 @@ TEST(CheckCharacteristics, FindingsAtTheirLines) {
          "Lambda(1) = 412\nLamda(2) = 443\nLambda(3) = 490\n"
          "F0 (1) = 1\nF0(02) = 2\nLambda(4) = 510\nF0(4) = 3\nF0(490) = 4\nF0(3) = 5\n"
          "Tau_r(443) = 6\n = 7\n",
-         {"1:1 warning sensor.missing-lambda", "3:1 warning sensor.unknown-key",
-          "5:1 warning sensor.unknown-key", "6:1 warning sensor.unknown-key",
+         {"1:1 warning sensor.missing-lambda", "3:1 error sensor.unknown-key",
+          "5:1 error sensor.unknown-key", "6:1 error sensor.unknown-key",
           "7:1 warning sensor.band-beyond-count", "8:1 warning sensor.no-such-band",
           "10:1 warning sensor.duplicate-key", "11:1 warning sensor.no-such-band",
           "12:2 warning sensor.unknown-key"}},
@@ -681,10 +681,10 @@ TEST(CheckCharacteristics, FilesOfTheWrongKindOrNeverRead) {
     int errors = 0;
     EXPECT_EQ(check(root.path(), &errors).lines,
               (std::vector<std::string>{
-                  "modis/aqua/kelvo_sensor_info.dat:0:0 error sensor.not-regular-file",
+                  "modis/aqua/kelvo_sensor_info.dat:0:0 warning sensor.not-regular-file",
                   "oci/kelvo_sensor_info.dat:0:0 error sensor.not-regular-file",
               }));
-    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(errors, 1);
 }
 
 TEST(CheckCharacteristics, EvaluationTreeIsCheckedToo) {
@@ -1244,6 +1244,118 @@ TEST(CheckRoot, ManyFaultsInEveryFileEachAtItsLine) {
                               "seawifs/kelvo_sensor_info.dat:4:1 warning sensor.no-such-band",
                           }));
     EXPECT_EQ(errors, 11);
+}
+
+// ---- Answers that differ from the file ----------------------------------------
+
+// Each case is a file whose lookups answer otherwise than it says, without a
+// fault: an error each; and the exact duplicate that changes nothing, a
+// warning.
+TEST(CheckAnswers, EveryWrongAnswerIsAnErrorAtItsLine) {
+    runCases({
+        {"a comment inside a DOI's text",
+         kDoiFile,
+         "<EID name=\"10.1000\">\n"
+         "  <platform name=\"AQUA\"><sensor name=\"MODIS\"><level name=\"L2\">\n"
+         "    <alias>S3A<!-- x -->_OL</alias>\n"
+         "    <suite name=\"OC\"><version name=\"1\"/></suite>\n"
+         "  </level></sensor></platform>\n"
+         "</EID>\n",
+         {"3:25 error doi.cut-text"}},
+        {"a processing instruction inside a catalogue text",
+         kCatalogueFile,
+         "<products>\n"
+         "  <product name=\"chl\">\n"
+         "    <units>mg<?pi?> m^-3</units>\n"
+         "    <category>Ocean Biology</category>\n"
+         "    <algorithm name=\"oc2\"><description>OC2</description></algorithm>\n"
+         "  </product>\n"
+         "</products>\n",
+         {"3:20 error catalogue.cut-text"}},
+        {"a duplicated attribute",
+         kKeywordFile,
+         "<GCMDKeywords>\n  <suite name=\"A\" name=\"B\"><keyword>x</keyword></suite>\n"
+         "</GCMDKeywords>\n",
+         {"2:3 error keywords.duplicate-attribute"}},
+        {"an empty DOI name",
+         kDoiFile,
+         "<EID name=\"10.1000\">\n  <platform name=\"\"/>\n</EID>\n",
+         {"2:13 error doi.empty-name"}},
+        {"a product without name, and one whose name is misspelt",
+         kCatalogueFile,
+         "<products>\n"
+         "  <product Name=\"chl\">\n"
+         "    <units>mg m^-3</units><category>Ocean Biology</category>\n"
+         "    <algorithm name=\"oc2\"><description>OC2</description></algorithm>\n"
+         "  </product>\n"
+         "</products>\n",
+         {"2:3 error catalogue.missing-name"}},
+        {"a reversed range",
+         kCatalogueFile,
+         "<products>\n"
+         "  <product name=\"chl\">\n"
+         "    <units>mg m^-3</units><category>Ocean Biology</category>\n"
+         "    <algorithm name=\"oc2\"><description>OC2</description></algorithm>\n"
+         "    <range min=\"499\" max=\"400\"/>\n"
+         "  </product>\n"
+         "</products>\n",
+         {"5:5 error catalogue.reversed-range"}},
+        {"catalogue numbers beyond a double",
+         kCatalogueFile,
+         "<products>\n"
+         "  <product name=\"chl\">\n"
+         "    <units>mg m^-3</units><category>Ocean Biology</category>\n"
+         "    <algorithm name=\"oc2\"><description>OC2</description>\n"
+         "      <fillValue>1e400</fillValue></algorithm>\n"
+         "    <range min=\"400\" max=\"500\"><validMin>1e-400</validMin></range>\n"
+         "  </product>\n"
+         "</products>\n",
+         {"5:7 error catalogue.bad-number", "6:32 error catalogue.bad-number"}},
+        {"characteristics that overflow, a NUL byte, and a line without \"=\"",
+         kAvhrrFile,
+         std::string("Nbands = 2\nLambda(1) = 412\nLambda(2) = 1e999\n"
+                     "F0(1) = 1.5\0 # x\nF0(2) 3\n",
+                     69),
+         {"3:1 error sensor.bad-number", "4:12 error sensor.nul-byte",
+          "5:1 error sensor.no-equals"}},
+        {"an exact duplicate sibling changes no answer",
+         kKeywordFile,
+         "<GCMDKeywords>\n"
+         "  <suite name=\"A\"><keyword>x</keyword></suite>\n"
+         "  <suite name=\"A\"><keyword>x</keyword></suite>\n"
+         "</GCMDKeywords>\n",
+         {"3:10 warning keywords.exact-duplicate"}},
+    });
+}
+
+TEST(CheckAnswers, ABandWithoutLambdaAfterTheInfraredOnesCountsAsInfrared) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write(kAvhrrFile, "Nbands = 3\nLambda(1) = 412\nLambda(2) = 3700\n");
+    EXPECT_EQ(check(root.path()).messages,
+              std::vector<std::string>{"band 3 has no Lambda line; the wavelength reads as 0 "
+                                       "and counts as infrared, after band 2"});
+}
+
+TEST(CheckAnswers, LinksToNothingAndRootsTooLong) {
+    TempDataRoot root;
+    writeBase(root);
+    fs::create_directories(root.path() + "/seawifs");
+    ASSERT_EQ(symlink("nowhere", (root.path() + "/" + kSeaWiFSFile).c_str()), 0);
+    std::vector<std::string> lines = check(root.path()).lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        std::string(kSeaWiFSFile) + ":0:0 error sensor.dangling-link"),
+              lines.end());
+
+    // A root just short enough, and one character more.
+    std::string deep = root.path();
+    while (deep.size() + 40 < 1023 - std::strlen("/common/product.xml"))
+        deep += "/d";
+    std::string tooLong = deep + std::string(1023 - deep.size(), 'x');
+    fs::create_directories(tooLong);
+    lines = check(tooLong).lines;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], ":0:0 error root.too-long");
 }
 
 } // namespace

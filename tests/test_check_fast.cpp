@@ -32,9 +32,13 @@ using kesinfo::CandidateKind;
 // loader meets there.
 CandidateKind plainCandidate(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? CandidateKind::absent
-                                                   : CandidateKind::unreadable;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            return CandidateKind::unreadable;
+        return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)
+                   ? CandidateKind::danglingLink
+                   : CandidateKind::absent;
+    }
     if (!S_ISREG(info.st_mode))
         return CandidateKind::other;
     return ::access(path.c_str(), R_OK) == 0 ? CandidateKind::regular : CandidateKind::unreadable;
@@ -268,9 +272,7 @@ TEST(CheckFast, SparseBandsAgreeWithArraysOfEveryBand) {
                 ASSERT_EQ(sparse.find(band) != nullptr, dense.line[band] != 0);
                 dense.iwave[band] = iwave;
                 dense.line[band] = step + 1;
-                kesinfo::LambdaBands::Band& b = sparse.name(band);
-                b.iwave = iwave;
-                b.line = step + 1;
+                sparse.name(band, 0.0f, iwave, {step + 1, 0});
                 break;
             }
             case 1:
