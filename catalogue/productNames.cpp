@@ -315,6 +315,22 @@ int sensorProducts(int sensorId) {
     std::vector<int> bands;
     if (!sensorBands(sensorId, &bands))
         return -1;
+    // Two bands may round alike; each wavelength names once, at its first
+    // band. Done once for all entries, so that a hyperspectral sensor's
+    // hundreds of bands cost each entry one pass.
+    std::vector<int> wavelengths;
+    {
+        std::vector<int> sorted = bands;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<bool> met(sorted.size(), false);
+        for (int w : bands) {
+            auto at = std::lower_bound(sorted.begin(), sorted.end(), w) - sorted.begin();
+            if (!met[static_cast<std::size_t>(at)]) {
+                met[static_cast<std::size_t>(at)] = true;
+                wavelengths.push_back(w);
+            }
+        }
+    }
     std::vector<SensorProduct> products;
     // A name is the entry's own only when the lookup answers it with that
     // entry: an earlier entry may answer it first.
@@ -332,16 +348,11 @@ int sensorProducts(int sensorId) {
         case EntryKind::number:
             products.push_back({patternOf(e), entry, true});
             break;
-        case EntryKind::wave: {
-            // A sensor has a few dozen bands at most, and two may round alike.
-            std::vector<int> met;
-            for (int w : bands)
-                if (e.inWindow(w) && std::find(met.begin(), met.end(), w) == met.end()) {
-                    met.push_back(w);
+        case EntryKind::wave:
+            for (int w : wavelengths)
+                if (e.inWindow(w))
                     addIfOwn(e.nameAt(std::to_string(w)), entry);
-                }
             break;
-        }
         }
     }
     // A sensor without a default chlorophyll product has no such name.
