@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "boundary.h"
+#include "dataFile.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 
@@ -190,8 +191,10 @@ Entry::Entry(bool locks, bool ownsKept) : outermost_(depth == 0), ownsKept_(owns
             holdingLock = true;
             locked_ = true;
         }
-        if (ownsKept_)
+        if (ownsKept_) {
             kept.clear();
+            forgetOpenFailure();
+        }
     }
 }
 
@@ -319,6 +322,7 @@ const char* lastFault() {
 
 void clearFault() {
     kept.clear();
+    forgetOpenFailure();
 }
 
 } // namespace kesinfo

@@ -195,6 +195,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     ),
     "kesinfoRecordSize": (ctypes.c_size_t, []),
     "kesinfoLastFaultKind": (ctypes.c_int, []),
+    "kesinfoLastOpenError": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_size_t]),
 }
 
 
