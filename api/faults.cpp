@@ -3,6 +3,7 @@
 // clears it, which kesinfoLastFault() is there to read. They touch only the
 // mode (atomic) and the calling thread's kept message, so they take no lock.
 #include "boundary.h"
+#include "dataFile.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 
@@ -27,6 +28,10 @@ void kesinfoClearFault(void) {
 
 int kesinfoLastFaultKind(void) {
     return atKeptMessageBoundary(KESINFO_KEPT_NONE, [] { return kesinfo::keptKind(); });
+}
+
+int kesinfoLastOpenError(char* path, size_t size) {
+    return atKeptMessageBoundary(0, [&] { return kesinfo::lastOpenFailure(path, size); });
 }
 
 } // extern "C"

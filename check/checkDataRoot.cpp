@@ -51,8 +51,9 @@ void checkRootLength(kesinfo::CheckContext& context) {
 // The check reports everything as findings and never faults: whatever goes
 // wrong inside (an exhausted heap, an exception from the caller's own
 // functions) makes the answer -1, so that the boundary has nothing to settle.
-// An exhausted heap also keeps "out of memory" as the call's message, and is
-// never taken for a fault of a file.
+// Each such -1 keeps its reason as the call's message in both modes (an
+// exhausted heap is never taken for a fault of a file), so that a failed check
+// never reads as one that merely lacked a root.
 int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFindingFn fn,
               void* user) {
     struct stat info;
@@ -91,6 +92,11 @@ int checkRoot(const char* root, kesinfoUnitsFn units, void* unitsUser, kesinfoFi
         kesinfo::keepOutOfMemory();
         return -1;
     } catch (...) {
+        // Only the caller's functions (the units test, the finding function)
+        // throw anything else.
+        kesinfo::keepFault(kesinfo::Stream::out,
+                           "-E- a function given to the check threw an exception; the check "
+                           "stopped before its end\n");
         return -1;
     }
 }

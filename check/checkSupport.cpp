@@ -84,11 +84,18 @@ Place LineIndex::at(std::size_t offset) const {
     return {static_cast<int>(line), static_cast<int>(offset - starts_[line - 1]) + 1};
 }
 
-FileStatus readDataFile(const std::string& root, const std::string& relative, std::string* text) {
+FileStatus openCheckedFile(const std::string& root, const std::string& relative, int* fd,
+                           int* cause) {
     std::string path = root + "/" + relative;
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? FileStatus::missing : FileStatus::unreadable;
+    *fd = -1;
+    *cause = 0;
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileStatus::missing;
+        *cause = errno;
+        return FileStatus::unreadable;
+    }
     if (!S_ISREG(info.st_mode))
         return FileStatus::notRegular;
     // Opened as the library opens its data files: should the name have been
@@ -96,9 +103,45 @@ FileStatus readDataFile(const std::string& root, const std::string& relative, st
     // and the file is refused. A regular file reads alike with O_NONBLOCK set
     // or not, so the flag stays.
     const char* reason = nullptr;
-    int fd = openRegularFile(path.c_str(), &reason);
+    errno = 0;
+    *fd = openRegularFile(path.c_str(), &reason);
+    if (*fd >= 0)
+        return FileStatus::read;
+    if (reason != nullptr)
+        return FileStatus::notRegular;
+    *cause = errno;
+    return FileStatus::unreadable;
+}
+
+int openFailureCause(const std::string& path) {
+    int fd;
+    do
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return reason != nullptr ? FileStatus::notRegular : FileStatus::unreadable;
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+std::string cannotBeRead(int cause) {
+    if (cause == 0)
+        return "cannot be read";
+    return std::string("cannot be read (") + std::strerror(cause) + ")";
+}
+
+FileStatus readDataFile(const std::string& root, const std::string& relative, std::string* text,
+                        int* cause) {
+    int fd = -1;
+    int why = 0;
+    FileStatus status = openCheckedFile(root, relative, &fd, &why);
+    if (cause != nullptr)
+        *cause = why;
+    if (status != FileStatus::read)
+        return status;
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        info.st_size = 0;
     // Read straight into the text, which grows should the file have grown.
     std::size_t size = 0;
     text->resize(static_cast<std::size_t>(info.st_size) + 1);
@@ -124,7 +167,7 @@ FileStatus readDataFile(const std::string& root, const std::string& relative, st
 
 void reportFileStatus(Findings& findings, const std::string& relative, FileStatus status,
                       const char* family, kesinfoSeverity missingSeverity,
-                      const std::string& whatMissingMeans) {
+                      const std::string& whatMissingMeans, int cause) {
     std::string prefix = family;
     switch (status) {
     case FileStatus::read:
@@ -139,7 +182,7 @@ void reportFileStatus(Findings& findings, const std::string& relative, FileStatu
         return;
     case FileStatus::unreadable:
         findings.error(relative, {}, prefix + ".unreadable-file",
-                       "cannot be read: " + whatMissingMeans);
+                       cannotBeRead(cause) + ": " + whatMissingMeans);
         return;
     }
 }
@@ -147,10 +190,11 @@ void reportFileStatus(Findings& findings, const std::string& relative, FileStatu
 bool XmlFile::load(CheckContext& context, const std::string& relative, const char* family,
                    const std::string& whatMissingMeans) {
     relative_ = relative;
-    FileStatus status = readDataFile(context.root, relative, &text_);
+    int cause = 0;
+    FileStatus status = readDataFile(context.root, relative, &text_, &cause);
     if (status != FileStatus::read) {
         reportFileStatus(context.findings, relative, status, family, KESINFO_ERROR,
-                         whatMissingMeans);
+                         whatMissingMeans, cause);
         return false;
     }
     lines_ = LineIndex(text_);

@@ -116,15 +116,31 @@ struct CheckContext {
 enum class FileStatus { read, missing, notRegular, unreadable };
 
 // Reads root/relative into `text` when it is a regular file, without opening
-// anything else (a FIFO or a device would block or never end).
-FileStatus readDataFile(const std::string& root, const std::string& relative, std::string* text);
+// anything else (a FIFO or a device would block or never end). For an
+// unreadable file, *cause (when given) receives the errno that says why.
+FileStatus readDataFile(const std::string& root, const std::string& relative, std::string* text,
+                        int* cause = nullptr);
+
+// root/relative opened for reading as readDataFile opens it: *fd receives
+// the descriptor (the caller closes it) when the answer is `read`, and
+// *cause the errno of an unreadable file. For reading a file in pieces.
+FileStatus openCheckedFile(const std::string& root, const std::string& relative, int* fd,
+                           int* cause);
+
+// The errno that keeps `path` from being opened for reading (the test of a
+// path found unreadable), 0 when it opens.
+int openFailureCause(const std::string& path);
 
 // Reports a file that could not be read (status other than read), with the
 // given severity for a missing file, under codes "<family>.missing-file",
-// "<family>.not-regular-file" and "<family>.unreadable-file".
+// "<family>.not-regular-file" and "<family>.unreadable-file"; the message of
+// an unreadable one names `cause` (an errno) when it is not 0.
 void reportFileStatus(Findings& findings, const std::string& relative, FileStatus status,
                       const char* family, kesinfoSeverity missingSeverity,
-                      const std::string& whatMissingMeans);
+                      const std::string& whatMissingMeans, int cause = 0);
+
+// "cannot be read", with the system's words for `cause` when it is not 0.
+std::string cannotBeRead(int cause);
 
 // An XML data file parsed as the library parses it (pugixml's default
 // options, the encoding detected), with the places of its nodes.

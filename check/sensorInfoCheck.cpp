@@ -766,7 +766,8 @@ void checkTree(CheckContext& context, int flags) {
                                  "a symbolic link to nothing; the loader passes over it" + then);
         else
             context.findings.add(severity, relative, {}, "sensor.unreadable-file",
-                                 "cannot be read; the loader passes over it" + then);
+                                 cannotBeRead(openFailureCause(context.root + "/" + relative)) +
+                                     "; the loader passes over it" + then);
     }
     for (const auto& [relative, ids] : users) {
         std::string names;
@@ -776,10 +777,11 @@ void checkTree(CheckContext& context, int flags) {
         if (bad.count(relative) != 0)
             continue;
         std::string text;
-        FileStatus status = readDataFile(context.root, relative, &text);
+        int cause = 0;
+        FileStatus status = readDataFile(context.root, relative, &text, &cause);
         if (status != FileStatus::read) {
             reportFileStatus(context.findings, relative, status, "sensor", KESINFO_ERROR,
-                             "the loader cannot read it");
+                             "the loader cannot read it", cause);
             continue;
         }
         std::vector<int> wavelengths =

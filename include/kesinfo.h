@@ -100,6 +100,13 @@ KESINFO_API const char* kesinfoLastFault(void);
 KESINFO_API int kesinfoLastFaultKind(void);
 /* Forgets the fault kept for this thread. */
 KESINFO_API void kesinfoClearFault(void);
+/* Why this thread's last call could not open a data file, which its message
+ * may only call "File was not found": the errno of the open (EACCES, ELOOP,
+ * EMFILE, ENOENT...), and its path copied into `path` (at most `size` bytes,
+ * always terminated; may be null). A cause other than a missing file is kept
+ * over later misses of the same call. 0, and an empty path, when the call
+ * opened every data file it tried. Cleared with the kept message; no fault. */
+KESINFO_API int kesinfoLastOpenError(char* path, size_t size);
 /* Forgets the loaded catalogue, ends the walk and forgets the sensor whose
  * characteristics are loaded and the tables kept between calls, so that the
  * next call reads the data root as it is then. Arrays already handed out stay

@@ -42,6 +42,23 @@ const char* tooLarge(long long limit) {
     return text;
 }
 
+struct OpenFailure {
+    int error;
+    char path[1024];
+};
+thread_local OpenFailure openFailure{};
+
+bool isMissing(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
+void keepOpenFailure(int error, const char* path) {
+    if (openFailure.error != 0 && !isMissing(openFailure.error))
+        return;
+    openFailure.error = error;
+    std::snprintf(openFailure.path, sizeof openFailure.path, "%s", path);
+}
+
 int fstatRetried(int fd, struct stat* status) {
     int result;
     do
@@ -190,9 +207,12 @@ int openRegularFile(const char* path, const char** reason, struct stat* opened) 
     }
     struct stat status;
     if (fd < 0) {
+        int error = errno;
+        keepOpenFailure(error, path);
         // Some files refuse the open itself (a socket): still say what they are.
         if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
             *reason = whatItIs(status);
+        errno = error;
         return -1;
     }
     bool known = fstatRetried(fd, &status) == 0;
@@ -204,6 +224,17 @@ int openRegularFile(const char* path, const char** reason, struct stat* opened) 
     if (opened != nullptr)
         *opened = status;
     return fd;
+}
+
+int lastOpenFailure(char* path, std::size_t size) {
+    if (path != nullptr && size > 0)
+        std::snprintf(path, size, "%s", openFailure.error != 0 ? openFailure.path : "");
+    return openFailure.error;
+}
+
+void forgetOpenFailure() {
+    openFailure.error = 0;
+    openFailure.path[0] = '\0';
 }
 
 std::FILE* openDataFile(const char* path) {

@@ -7,6 +7,7 @@
 #ifndef KESINFO_DATA_FILE_H
 #define KESINFO_DATA_FILE_H
 
+#include <cstddef>
 #include <cstdio>
 #include <pugixml.hpp>
 #include <sys/stat.h>
@@ -16,12 +17,23 @@ namespace kesinfo {
 // A descriptor open for reading on the regular file `path` (symbolic links
 // followed), or -1. Then *reason says why when `path` names something that
 // is not a regular file ("is a directory", "is not a regular file"), and is
-// left as it was when nothing can be opened there at all. The descriptor
+// left as it was when nothing can be opened there at all, errno then saying
+// why the open failed. The descriptor
 // keeps the O_NONBLOCK of its open (which keeps a FIFO from blocking it): a
 // regular file reads alike with it, and its removal would cost two more
 // system calls on every call that opens a file. `status`, when given,
 // receives the descriptor's fstat.
 int openRegularFile(const char* path, const char** reason, struct stat* status = nullptr);
+
+// Why this thread's current call could not open a data file: the errno of the
+// open (EACCES, ELOOP, EMFILE, ENOENT...) and the path, for the faces to name
+// the cause that the library's messages leave at "File was not found". A
+// cause other than a missing file outlives later misses of the same call (a
+// search that goes on past an unreadable candidate still names it). The
+// boundary forgets it with the kept message; 0 when nothing failed to open.
+// Plain per-thread storage, so that nothing is destroyed at thread exit.
+int lastOpenFailure(char* path, std::size_t size);
+void forgetOpenFailure();
 
 // The same as a stream, or null.
 std::FILE* openDataFile(const char* path);

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "boundary.h"
+#include "dataFile.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 
@@ -238,8 +239,10 @@ Entry::Entry(bool locks, bool ownsKept) : outermost_(depth == 0), ownsKept_(owns
             holdingLock = true;
             locked_ = true;
         }
-        if (ownsKept_)
+        if (ownsKept_) {
             kept.clear();
+            forgetOpenFailure();
+        }
     }
 }
 
@@ -389,6 +392,7 @@ const char* lastFault() {
 
 void clearFault() {
     kept.clear();
+    forgetOpenFailure();
 }
 
 } // namespace kesinfo

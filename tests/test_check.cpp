@@ -242,14 +242,15 @@ TEST(CheckRoot, NeverPrintsNorEndsTheProcessInEitherFaultMode) {
         ChildResult child = runInChild([&] {
             kesinfoSetFaultMode(mode);
             int errors = kesinfoCheckDataRoot(root.path().c_str(), nullptr, nullptr);
-            // A callback that throws ends the check with -1, and nothing else.
+            // A callback that throws ends the check with -1 and a kept fault.
             int thrown = kesinfoCheckDataRoot(
                 root.path().c_str(), [](const kesinfoFinding*, void*) { throw 7; }, nullptr);
             std::printf("%d %d %s\n", errors, thrown,
                         kesinfoLastFault() == nullptr ? "no fault" : kesinfoLastFault());
         });
         EXPECT_EQ(child.status, 0);
-        EXPECT_EQ(child.out, "3 -1 no fault\n");
+        EXPECT_EQ(child.out, "3 -1 -E- a function given to the check threw an exception; the "
+                             "check stopped before its end\n");
         EXPECT_EQ(child.err, "");
     }
 }

@@ -54,6 +54,12 @@ bool Context::libraryFault() {
     if (message == nullptr)
         return false;
     err << "kesinfo: " << message << '\n';
+    // The library's message says "File was not found" of any file it could
+    // not open; a cause other than a missing file is named on a line of its own.
+    char path[4096];
+    int cause = kesinfoLastOpenError(path, sizeof path);
+    if (cause != 0 && cause != ENOENT && cause != ENOTDIR)
+        err << "kesinfo: cannot open " << path << ": " << std::strerror(cause) << '\n';
     if (kesinfoLastFaultKind() == KESINFO_KEPT_REPORT) {
         // The answer stands; forgotten, the report is printed once however
         // often the answer asks before its next library call.

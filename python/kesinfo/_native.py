@@ -204,6 +204,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoNearMiss": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_int, _c_int_p]),
     "kesinfoNearMissItem": (ctypes.c_char_p, [ctypes.c_int]),
     "kesinfoCheckDataRoot": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_void_p]),
+    "kesinfoLastOpenError": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_size_t]),
 }
 
 

@@ -1,0 +1,45 @@
+"""The tool names why a data file cannot be opened, under the library's own
+message (which calls any such file "not found")."""
+
+import errno
+import os
+from pathlib import Path
+
+import pytest
+
+from conftest import run_tool
+
+
+def _loop(path: Path) -> None:
+    path.symlink_to(path)
+
+
+def _denied(path: Path) -> None:
+    path.write_text("<products/>\n")
+    path.chmod(0)
+
+
+CAUSES = [("loop", errno.ELOOP, _loop)]
+if os.geteuid() != 0:  # root opens any file whatever its mode
+    CAUSES.append(("denied", errno.EACCES, _denied))
+
+
+@pytest.mark.parametrize("name,error,make", CAUSES, ids=[c[0] for c in CAUSES])
+def test_tool_names_the_cause_of_a_catalogue_it_cannot_open(
+    tmp_path: Path, name: str, error: int, make
+) -> None:
+    catalogue = tmp_path / "common" / "product.xml"
+    catalogue.parent.mkdir()
+    make(catalogue)
+    done = run_tool("products", root=tmp_path)
+    assert done.returncode == 1
+    assert done.stdout == ""
+    lines = done.stderr.splitlines()
+    assert lines[1] == "    File was not found"
+    assert lines[2] == f"kesinfo: cannot open {catalogue}: {os.strerror(error)}"
+
+
+def test_tool_adds_nothing_for_a_missing_catalogue(tmp_path: Path) -> None:
+    done = run_tool("products", root=tmp_path)
+    assert done.returncode == 1
+    assert "cannot open" not in done.stderr
