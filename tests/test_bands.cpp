@@ -209,6 +209,42 @@ TEST(BandRegions, BoundariesAndNames) {
     EXPECT_EQ(kesinfoRegionName(6), nullptr);
 }
 
+// ---- The sample root -----------------------------------------------------------
+
+// Names, the nearest band and its width, per sensor of the bundled root.
+TEST(SampleRootBands, NamesAndNearestBandsOfEverySensor) {
+    setenv("KESDATAROOT", KESINFO_SOURCE_DIR "/data", 1);
+    kesinfo::releaseSensorInfoState();
+    struct Case {
+        int sensor;
+        const char* name;    // an instrument band name
+        int named;           // the band it denotes (0: none)
+        double wavelength;   // and a wavelength
+        const char* nearest; // the name of the band nearest it
+        int within;
+    } cases[] = {
+        {0, "8", 8, 865, "8", 1},      // SeaWiFS
+        {7, "9", 2, 443, "9", 1},      // MODIS's band 9 is kesinfo's band 2
+        {7, "2", 12, 858, "2", 1},     // and its band 2 lies at 859 nm
+        {7, "31", 23, 11000, "31", 1}, // thermal
+        {6, "B9", 0, 600, "4", 0},     // 45 nm from 555 and 645: the lower band
+        {11, "m4", 4, 560, "M4", 1},   // VIIRSN
+        {11, "M15", 15, 10763, "M15", 1},  {20, "Oa06", 6, 560, "Oa06", 1}, // OLCIS3A
+        {20, "Oa21", 21, 1100, "Oa21", 0}, {30, "1", 0, 412.5, nullptr, 1}, // OCI: widths, no names
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kesinfoBandOfName(c.sensor, 0, c.name, nullptr), c.named)
+            << c.sensor << " " << c.name;
+        kesinfoBand band{};
+        int within = -1;
+        ASSERT_GT(kesinfoNearestBand(c.sensor, 0, c.wavelength, &band, nullptr, &within), 0);
+        expectText(band.name, c.nearest);
+        EXPECT_EQ(within, c.within) << c.sensor << " " << c.wavelength;
+        EXPECT_GT(band.width, 0) << "every sample band has its width";
+    }
+    kesinfo::releaseSensorInfoState();
+}
+
 // ---- Files with and without the keys load the same arrays -----------------
 
 // Every array and count that the query hands out, copied.
