@@ -1,6 +1,8 @@
 // The exported functions of the sensor characteristics: the query, the line
-// splitter, the per-band constant names and the file that a query reads.
+// splitter, the per-band constant names, the file that a query reads, and the
+// bands as people know them (names, widths, regions, the nearest band).
 #include "bandConstants.h"
+#include "bandRegions.h"
 #include "boundary.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
@@ -34,6 +36,30 @@ const char* kesinfoBandConstantName(int index) {
 const char* kesinfoCharacteristicsFile(int sensorId, int flags) {
     return atStatelessBoundary<const char*>(
         nullptr, [&] { return kesinfo::characteristicsFileOf(sensorId, flags); });
+}
+
+const char* kesinfoRegionName(int region) {
+    return atStatelessBoundary<const char*>(nullptr,
+                                            [&] { return kesinfo::bandRegionName(region); });
+}
+
+// The band questions load the sensor as rdsensorinfo does, so their reports
+// are their faults as its are.
+int kesinfoSensorBand(int sensorId, int flags, int number, kesinfoBand* band) {
+    return atReportingBoundary(
+        -1, [&] { return kesinfo::sensorBandOf(sensorId, flags, number, band); });
+}
+
+int kesinfoBandOfName(int sensorId, int flags, const char* name, kesinfoBand* band) {
+    return atReportingBoundary(-1,
+                               [&] { return kesinfo::bandOfNameOf(sensorId, flags, name, band); });
+}
+
+int kesinfoNearestBand(int sensorId, int flags, double wavelength, kesinfoBand* band,
+                       double* distance, int* within) {
+    return atReportingBoundary(-1, [&] {
+        return kesinfo::nearestBandOf(sensorId, flags, wavelength, band, distance, within);
+    });
 }
 
 } // extern "C"

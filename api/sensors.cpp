@@ -51,4 +51,8 @@ const char* instrumentPlatform2SensorName(const char* instrument, const char* pl
     });
 }
 
+int kesinfoSensorsOfAlias(const char* name, int* ids, int capacity) {
+    return atStatelessBoundary(-1, [&] { return kesinfo::sensorsOfAlias(name, ids, capacity); });
+}
+
 } // extern "C"

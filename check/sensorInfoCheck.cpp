@@ -5,6 +5,7 @@
 // value is lost, cut, read twice or read from the wrong place. The
 // wavelengths it finds go to the catalogue's check.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -90,6 +91,8 @@ class FileCheck {
     PieceUse piece(const std::string& text, Place place, LineParts* parts, bool* split);
     PieceUse beforeCount(const LineParts& parts, Place place);
     PieceUse bandValue(const LineParts& parts, Place place);
+    PieceUse bandLabel(const LineParts& parts, bool isName, int n, Place place);
+    void checkLabels(int total);
     bool number(const LineParts& parts, Place place, double* value);
     // The value of an Nbands line, as the loader reads it.
     int bandCount(const LineParts& parts, Place place);
@@ -124,6 +127,15 @@ class FileCheck {
         int limit;
     };
     std::vector<Unmatched> unmatched_;
+    // The first BandName and FWHM line of each band (from 0), as the loader
+    // keeps them.
+    struct Label {
+        Place place;
+        std::string text; // the name, or the width's word
+        double width = 0; // positive when the width is one
+    };
+    std::map<int, Label> names_;
+    std::map<int, Label> widths_;
 };
 
 const BandConstant* findConstant(std::string_view stem, std::size_t* index) {
@@ -140,7 +152,8 @@ bool isDataKey(std::string_view key) {
     int n;
     std::size_t index;
     return key == kBandCountKey || (splitBandKey(key, &stem, &n) &&
-                                    (stem == kWavelengthKeyStem || findConstant(stem, &index)));
+                                    (stem == kWavelengthKeyStem || stem == kBandNameKeyStem ||
+                                     stem == kBandWidthKeyStem || findConstant(stem, &index)));
 }
 
 } // namespace
@@ -315,6 +328,9 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
     int n = 0;
     std::size_t constantIndex = 0;
     bool isLambda = false;
+    if (splitBandKey(parts.key, &stem, &n) &&
+        (stem == kBandNameKeyStem || stem == kBandWidthKeyStem))
+        return bandLabel(parts, stem == kBandNameKeyStem, n, place);
     if (!splitBandKey(parts.key, &stem, &n) ||
         !((isLambda = stem == kWavelengthKeyStem) || findConstant(stem, &constantIndex))) {
         unknownKey(parts.key, place);
@@ -361,6 +377,87 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
     return PieceUse::used;
 }
 
+// A band's name or width: like a Lambda line, n is the band number only, but
+// the first line for a band is the one that counts.
+PieceUse FileCheck::bandLabel(const LineParts& parts, bool isName, int n, Place place) {
+    int limit = std::min(count_, bands_);
+    if (n < 1 || n > limit) {
+        warn(place, "band-beyond-count",
+             quoted(parts.key) + " names no band: the file has " + std::to_string(limit) +
+                 "; the line is ignored");
+        return PieceUse::ignored;
+    }
+    std::map<int, Label>& labels = isName ? names_ : widths_;
+    auto [label, isNew] = labels.emplace(n - 1, Label{place, std::string(parts.value)});
+    if (!isNew) {
+        warn(place, "duplicate-key",
+             quoted(parts.key) + " is given again (first on line " +
+                 std::to_string(label->second.place.line) +
+                 "); the first value counts and this line is ignored");
+        return PieceUse::ignored;
+    }
+    if (isName) {
+        if (parts.value.empty())
+            warn(place, "empty-band-name",
+                 quoted(parts.key) + " has no value: the band stays without a name");
+        return PieceUse::used;
+    }
+    double width = 0;
+    if (number(parts, place, &width) && !(width > 0 && std::isfinite(width)))
+        warn(place, "bad-width",
+             quoted(parts.key) + " is " + quoted(parts.value) +
+                 ", not a positive width: the band has no width");
+    else if (width > 0 && std::isfinite(width))
+        label->second.width = width;
+    return PieceUse::used;
+}
+
+// Names that two bands share, and bands that the widths make one: each
+// band's centre inside the other's width (so the narrower one lies within
+// half its own width of the other's centre). A wide band that merely
+// covers a narrow one, as MODIS's land bands cover its ocean bands, is no
+// finding: only bands nearer each other than half of the narrower width.
+void FileCheck::checkLabels(int total) {
+    std::map<std::string, int> firstNamed; // lower-cased, as the lookup compares
+    for (const auto& [band, label] : names_) {
+        if (band >= total || label.text.empty())
+            continue;
+        std::string folded = label.text;
+        for (char& c : folded)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        auto [first, isNew] = firstNamed.emplace(folded, band);
+        if (!isNew)
+            warn(label.place, "repeated-band-name",
+                 "band " + std::to_string(band + 1) + " is named " + quoted(label.text) +
+                     " as band " + std::to_string(first->second + 1) +
+                     " is: the name denotes band " + std::to_string(first->second + 1) + " alone");
+    }
+    struct Span {
+        int band;
+        double centre, width;
+    };
+    std::vector<Span> spans;
+    for (const auto& [band, label] : widths_)
+        if (band < total && label.width > 0)
+            if (const LambdaBands::Band* named = lambdas_.find(band))
+                spans.push_back({band, double{named->fwave}, label.width});
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.centre < b.centre; });
+    for (std::size_t i = 0; i + 1 < spans.size(); ++i)
+        for (std::size_t j = i + 1; j < spans.size(); ++j) {
+            double apart = spans[j].centre - spans[i].centre;
+            double narrower = std::min(spans[i].width, spans[j].width);
+            if (apart >= spans[i].width / 2)
+                break; // sorted: every later band is farther still
+            if (apart < narrower / 2)
+                warn(widths_[spans[j].band].place, "bands-overlap",
+                     "band " + std::to_string(spans[j].band + 1) + " and band " +
+                         std::to_string(spans[i].band + 1) + " lie " + std::to_string(apart) +
+                         " nm apart, within half of either's width: the widths make them one "
+                         "band");
+        }
+}
+
 PieceUse FileCheck::piece(const std::string& text, Place place, LineParts* parts, bool* split) {
     *split = splitPiece(text.c_str(), parts);
     if (!*split)
@@ -386,6 +483,7 @@ void FileCheck::finish() {
                  ", nor the wavelength of a band whose Lambda line came before" + later +
                  "; the line is ignored");
     }
+    checkLabels(total);
     // Every band after the first one above the infrared threshold counts as
     // infrared, a band at 0 nm among them.
     int firstInfraredBand = total;

@@ -314,6 +314,15 @@ KESINFO_API int sensorName2SensorId(const char* name);
 KESINFO_API int instrumentPlatform2SensorId(const char* instrument, const char* platform);
 /* The same search; the matching row's sensor name, or null. */
 KESINFO_API const char* instrumentPlatform2SensorName(const char* instrument, const char* platform);
+/* The sensors that `name` stands for: the one that sensorName2SensorId finds
+ * when it finds one, else every sensor that has `name` (case ignored) among
+ * the names people use for it or its platform ("SNPP" and "Suomi-NPP" for
+ * VIIRSN, "NOAA-20" and "JPSS-1" for VIIRSJ1, "S3A" for OLCIS3A, "Aqua" for
+ * MODISA, "Terra" for MODIST and MISR, "PACE" for OCI, SPEXONE and HARP2), in
+ * id order. Returns their number and stores the first `capacity` ids in
+ * `ids` (which may be null when `capacity` is 0); 0 for none and for a null
+ * name. Fault (a negative capacity, null ids with a positive one): -1. */
+KESINFO_API int kesinfoSensorsOfAlias(const char* name, int* ids, int capacity);
 
 /* ---- Sensor characteristics --------------------------------------------- */
 
@@ -365,6 +374,60 @@ KESINFO_API const char* kesinfoBandConstantName(int index);
  * then kept for kesinfoLastFault(). Fault: null with the kept reason, in both
  * modes; it never prints and never ends the process. */
 KESINFO_API const char* kesinfoCharacteristicsFile(int sensorId, int flags);
+
+/* ---- Bands as people know them ------------------------------------------ */
+/* A characteristics file may name its bands and give their widths, with the
+ * lines "BandName(n) = WORD" (the instrument's own name of band n: "9" for
+ * MODIS's 443 nm band, "Oa06", "M4") and "FWHM(n) = NM" (the full width at
+ * half maximum), n the band number; the first line for a band counts.
+ * rdsensorinfo ignores both. The questions below load the sensor as
+ * rdsensorinfo does, with its messages and faults: in both modes a failed load
+ * answers -1, after rdsensorinfo's message in exit mode, kept as
+ * KESINFO_KEPT_FAULT. Bands are numbered from 1 to Nbands + NbandsIR, in the
+ * arrays' order. */
+
+/* The spectral region of a band's centre, in nm: UV < 400 <= visible < 700 <=
+ * NIR < 1000 <= SWIR < 3000 <= MWIR < 8000 <= TIR. The common remote-sensing
+ * convention for the ultraviolet and visible, ISO 20473's infrared split as
+ * remote sensing uses it. Unlike "NbandsVIS" and "NbandsIR", whose limits
+ * (720 and 3000 nm, band order) stay as they are. */
+#define KESINFO_REGION_UV 0
+#define KESINFO_REGION_VISIBLE 1
+#define KESINFO_REGION_NIR 2
+#define KESINFO_REGION_SWIR 3
+#define KESINFO_REGION_MWIR 4
+#define KESINFO_REGION_TIR 5
+
+/* One band of a sensor. */
+typedef struct kesinfoBand {
+    int number;       /* from 1, in the arrays' order */
+    const char* name; /* the instrument's name, or null; valid as long as the
+                         load's arrays are (the life of the process) */
+    double centre;    /* nm: "fwave" */
+    double width;     /* full width at half maximum, nm; 0 when the file gives
+                         none or one that is not a positive number */
+    int region;       /* KESINFO_REGION_ of the centre */
+} kesinfoBand;
+
+/* The name of a KESINFO_REGION_ value ("UV", "visible", "NIR", "SWIR",
+ * "MWIR", "TIR"), a constant string; null outside them. No fault. */
+KESINFO_API const char* kesinfoRegionName(int region);
+/* Fills `band` with band `number` of the sensor: returns `number`, or 0 for a
+ * number outside 1..Nbands + NbandsIR (`band` untouched). Fault (a failed
+ * load, a null band): -1. */
+KESINFO_API int kesinfoSensorBand(int sensorId, int flags, int number, kesinfoBand* band);
+/* The band that an instrument band name denotes (case ignored; the lowest
+ * band of that name): its number, with its record in `band` (may be null), or
+ * 0 when no band has that name. Fault (a failed load, a null name): -1. */
+KESINFO_API int kesinfoBandOfName(int sensorId, int flags, const char* name, kesinfoBand* band);
+/* The band whose centre is nearest `wavelength` (nm): its number, with its
+ * record in `band`, the absolute difference in nm in `distance`, and in
+ * `within` 1 when the wavelength lies inside the band's width (at most half of
+ * it from the centre), 0 when not or when the band has no width (each of the
+ * three may be null). An equal distance to two bands answers the lower band.
+ * 0 for a NaN wavelength. Fault (a failed load): -1. */
+KESINFO_API int kesinfoNearestBand(int sensorId, int flags, double wavelength, kesinfoBand* band,
+                                   double* distance, int* within);
 
 /* ---- Metadata ------------------------------------------------------------ */
 

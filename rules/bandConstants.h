@@ -14,6 +14,13 @@ namespace kesinfo {
 inline constexpr const char* kBandCountKey = "Nbands";
 inline constexpr const char* kWavelengthKeyStem = "Lambda";
 
+// The stems of the two keys that say what a band is called and how wide it
+// is: "BandName(n)", the instrument's own name of band n (one word), and
+// "FWHM(n)", its full width at half maximum in nm. Like "Lambda(n)", n is
+// always the band number; neither is a per-band constant of the query.
+inline constexpr const char* kBandNameKeyStem = "BandName";
+inline constexpr const char* kBandWidthKeyStem = "FWHM";
+
 // One per-band constant (see bandConstants.def): its file key is keyStem
 // "(n)", which keyPattern spells as a printf format for one int.
 struct BandConstant {

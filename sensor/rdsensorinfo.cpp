@@ -28,12 +28,14 @@
 #include <new>
 #include <set>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 #include "bandConstants.h"
+#include "bandRegions.h"
 #include "bands.h"
 #include "boundary.h"
 #include "characteristicsFile.h"
@@ -84,12 +86,24 @@ const PerBandKey perBandKeys[] = {
 static_assert(sizeof perBandKeys / sizeof perBandKeys[0] + 1 == kFloatArrays,
               "fwave and one array per per-band key");
 
+// The names and widths of a load's bands, from its BandName and FWHM lines:
+// an empty name for a band without one, a width as its line gave it (0 for
+// none). The names handed out point into `names`, which is never resized
+// after the load, so they live as long as the load's arrays. Both stay empty
+// for a file without either key, so that a large band count costs nothing
+// more.
+struct BandLabels {
+    std::vector<std::string> names;
+    std::vector<float> widths;
+};
+
 // Every load allocates its arrays as one block behind this header. The blocks
 // are chained from the newest so that earlier sensors' arrays, which callers
 // may still read, stay reachable; nothing releases them.
 struct LoadBlock {
     LoadBlock* previous;
-    std::size_t bands; // the arrays' length
+    std::size_t bands;  // the arrays' length
+    BandLabels* labels; // owned
 };
 
 // The process-wide state of the query, which the query and the reset for tests
@@ -100,6 +114,7 @@ struct SensorInfoState {
     int nbandsir = 0;
     int nbandsvis = 0;
     BandArrays arrays{};
+    const BandLabels* labels = nullptr;
     LoadBlock* loads = nullptr;
 };
 
@@ -119,6 +134,7 @@ struct LoadedSensor {
     int nbandsvis;
     BandArrays arrays;
     LoadBlock* block;
+    const BandLabels* labels;
 };
 
 // A load builds the new sensor aside and hands it over only when it succeeds,
@@ -221,13 +237,44 @@ int bandForKey(const WavelengthIndex& index, int bands, int limit, int n) {
     return kesinfo::bandForKey(n, limit, lowestBandAt(index, bands, n));
 }
 
+// A BandName or FWHM line for band n among the first `limit`: the first line
+// for a band sets it, later ones are ignored. False for a key of neither stem.
+// `bands` is the size of the arrays.
+bool readLabel(std::string_view name, int n, int limit, int bands, std::string_view value, bool dot,
+               BandLabels* labels, std::vector<unsigned char>* seen) {
+    enum : unsigned char { kNamed = 1, kWidened = 2 };
+    unsigned char which = name == kesinfo::kBandNameKeyStem    ? kNamed
+                          : name == kesinfo::kBandWidthKeyStem ? kWidened
+                                                               : 0;
+    if (which == 0)
+        return false;
+    if (n < 1 || n > limit)
+        return true;
+    if (seen->empty()) {
+        std::size_t size = static_cast<std::size_t>(bands);
+        seen->assign(size, 0);
+        labels->names.assign(size, std::string());
+        labels->widths.assign(size, 0.0f);
+    }
+    unsigned char& done = (*seen)[static_cast<std::size_t>(n - 1)];
+    if ((done & which) != 0)
+        return true;
+    done |= which;
+    if (which == kNamed)
+        labels->names[static_cast<std::size_t>(n - 1)].assign(value);
+    else
+        labels->widths[static_cast<std::size_t>(n - 1)] = kesinfo::floatOf(valueOf(value, dot));
+    return true;
+}
+
 // The second pass: every piece after the "Nbands" line. `bands` is the size
 // of the arrays; `*count` is the band count, which a later "Nbands" line may
 // change. A greater later count is capped at the arrays' size wherever bands
 // are addressed.
-void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
+void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays, BandLabels* labels) {
     WavelengthIndex index;
     initIndex(&index, bands);
+    std::vector<unsigned char> seen;
     const bool dot = decimalPointIsDot();
     char piece[kLineSize];
     while (std::fgets(piece, kLineSize, file) != nullptr) {
@@ -253,6 +300,8 @@ void readBandValues(FILE* file, int bands, int* count, BandArrays* arrays) {
             }
             continue;
         }
+        if (readLabel(name, n, limit, bands, parts.value, dot, labels, &seen))
+            continue;
         const PerBandKey* key = findPerBandKey(name);
         if (key == nullptr)
             continue;
@@ -323,8 +372,10 @@ LoadStatus readCharacteristics(FILE* file, const char* path, LoadedSensor* senso
         return LoadStatus::failedAfterCount;
     }
     try {
-        readBandValues(file, bands, &count, &arrays);
+        block->labels = new BandLabels;
+        readBandValues(file, bands, &count, &arrays, block->labels);
     } catch (const std::bad_alloc&) {
+        delete block->labels;
         std::free(block);
         reportAllocationFailure(bands);
         return LoadStatus::failedAfterCount;
@@ -337,6 +388,7 @@ LoadStatus readCharacteristics(FILE* file, const char* path, LoadedSensor* senso
     sensor->nbandsvis = split.visible;
     sensor->arrays = arrays;
     sensor->block = block;
+    sensor->labels = block->labels;
     return LoadStatus::loaded;
 }
 
@@ -415,10 +467,18 @@ const KeptLoad* findKeptLoad(const char* path, const kesinfo::FileIdentity& iden
     return nullptr;
 }
 
+bool sameLabels(const BandLabels* a, const BandLabels* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return a->names == b->names && a->widths.size() == b->widths.size() &&
+           std::memcmp(a->widths.data(), b->widths.data(), a->widths.size() * sizeof(float)) == 0;
+}
+
 bool sameValues(const LoadedSensor& a, const LoadedSensor& b) {
     return a.nbands == b.nbands && a.nbandsir == b.nbandsir && a.nbandsvis == b.nbandsvis &&
            a.block->bands == b.block->bands &&
-           std::memcmp(a.block + 1, b.block + 1, a.block->bands * kBytesPerBand) == 0;
+           std::memcmp(a.block + 1, b.block + 1, a.block->bands * kBytesPerBand) == 0 &&
+           sameLabels(a.block->labels, b.block->labels);
 }
 
 // The load of `path` kept before a reload that holds the values just read
@@ -541,6 +601,7 @@ LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, bool* reuse
     std::fclose(file);
     if (status == LoadStatus::loaded) {
         if (const KeptLoad* same = keptWithValues(path, *sensor)) {
+            delete sensor->block->labels;
             std::free(sensor->block);
             *sensor = same->sensor;
             *reused = true;
@@ -559,6 +620,7 @@ void adopt(SensorInfoState* state, const LoadedSensor& sensor, bool reused) {
     state->nbandsir = sensor.nbandsir;
     state->nbandsvis = sensor.nbandsvis;
     state->arrays = sensor.arrays;
+    state->labels = sensor.labels;
     if (reused)
         return;
     sensor.block->previous = state->loads;
@@ -627,9 +689,84 @@ int countFor(const SensorInfoState& state, const char* name) {
     return state.nbands;
 }
 
+// The bands of the loaded sensor as records: `band` from 0.
+int totalBands(const SensorInfoState& state) {
+    return state.nbands + state.nbandsir;
+}
+
+void fillBand(const SensorInfoState& state, int band, kesinfoBand* out) {
+    std::size_t at = static_cast<std::size_t>(band);
+    const BandLabels* labels = state.labels;
+    bool labelled = labels != nullptr && at < labels->names.size();
+    double centre = state.arrays.fwave[band];
+    double width = labelled ? double{labels->widths[at]} : 0.0;
+    out->number = band + 1;
+    out->name = labelled && !labels->names[at].empty() ? labels->names[at].c_str() : nullptr;
+    out->centre = centre;
+    out->width = width > 0 && std::isfinite(width) ? width : 0.0; // NaN fails the test too
+    out->region = kesinfo::bandRegionOf(centre);
+}
+
+// Loads the sensor as the query does; false after its message.
+bool loadForBands(int sensorId, int flags) {
+    return kesinfo::sensorInfoQuery(sensorId, flags, "Nbands", nullptr) >= 0;
+}
+
 } // namespace
 
 namespace kesinfo {
+
+int sensorBandOf(int sensorId, int flags, int number, kesinfoBand* band) {
+    if (refusedNull(band, "kesinfoSensorBand", "band") || !loadForBands(sensorId, flags))
+        return -1;
+    const SensorInfoState& state = sensorInfoState();
+    if (number < 1 || number > totalBands(state))
+        return 0;
+    fillBand(state, number - 1, band);
+    return number;
+}
+
+int bandOfNameOf(int sensorId, int flags, const char* name, kesinfoBand* band) {
+    if (refusedNull(name, "kesinfoBandOfName", "name") || !loadForBands(sensorId, flags))
+        return -1;
+    const SensorInfoState& state = sensorInfoState();
+    if (state.labels == nullptr)
+        return 0;
+    const std::vector<std::string>& names = state.labels->names;
+    int total = std::min(totalBands(state), static_cast<int>(names.size()));
+    for (int i = 0; i < total; ++i) {
+        const std::string& named = names[static_cast<std::size_t>(i)];
+        if (!named.empty() && strcasecmp(named.c_str(), name) == 0) {
+            if (band != nullptr)
+                fillBand(state, i, band);
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+int nearestBandOf(int sensorId, int flags, double wavelength, kesinfoBand* band, double* distance,
+                  int* within) {
+    if (!loadForBands(sensorId, flags))
+        return -1;
+    const SensorInfoState& state = sensorInfoState();
+    int total = totalBands(state);
+    // The widths as the records give them: a width that is not a positive
+    // number holds no wavelength, which nearestBand already tells.
+    const float* widths = nullptr;
+    if (state.labels != nullptr && static_cast<int>(state.labels->widths.size()) >= total)
+        widths = state.labels->widths.data();
+    NearestBand nearest = kesinfo::nearestBand(state.arrays.fwave, widths, total, wavelength);
+    if (nearest.band < 0)
+        return 0;
+    if (band != nullptr)
+        fillBand(state, nearest.band, band);
+    if (distance != nullptr)
+        *distance = nearest.distance;
+    if (within != nullptr)
+        *within = nearest.within ? 1 : 0;
+    return nearest.band + 1;
+}
 
 void resetSensorInfoState() {
     sensorInfoState().sensorID_s = kNoSensor;
@@ -645,6 +782,7 @@ void releaseSensorInfoState() {
     SensorInfoState& state = sensorInfoState();
     for (LoadBlock* block = state.loads; block != nullptr;) {
         LoadBlock* previous = block->previous;
+        delete block->labels;
         std::free(block);
         block = previous;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "boundary.h"
 #include "kesinfo_internal.h"
 #include "sensorTable.h"
 
@@ -66,6 +67,28 @@ int sensorIdOfName(const char* name) {
         if (strcasecmp(sensorRow(id)->name, name) == 0)
             return id;
     return -1;
+}
+
+int sensorsOfAlias(const char* name, int* ids, int capacity) {
+    if (capacity < 0 || (capacity > 0 && refusedNull(ids, "kesinfoSensorsOfAlias", "ids")))
+        return -1;
+    if (name == nullptr)
+        return 0;
+    int found = 0;
+    auto add = [&](int id) {
+        if (found < capacity)
+            ids[found] = id;
+        ++found;
+    };
+    int registered = sensorIdOfName(name);
+    if (registered >= 0) {
+        add(registered);
+        return found;
+    }
+    for (int id = 0; id < kSensorCount; ++id)
+        if (sensorHasAlias(id, name))
+            add(id);
+    return found;
 }
 
 int sensorIdOfInstrumentPlatform(const char* instrument, const char* platform) {

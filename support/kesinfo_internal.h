@@ -6,6 +6,7 @@
 #include <cstddef>
 
 struct productInfo_str;
+struct kesinfoBand;
 
 namespace kesinfo {
 
@@ -118,11 +119,19 @@ const char* subsensorDirOf(int subsensorId);
 const char* instrumentNameOf(int sensorId);
 const char* platformNameOf(int sensorId);
 int sensorIdOfName(const char* name);
+int sensorsOfAlias(const char* name, int* ids, int capacity);
 int sensorIdOfInstrumentPlatform(const char* instrument, const char* platform);
 // The characteristics file that sensorInfoQuery would read for the sensor,
 // in a buffer of the calling thread; null, with the reason kept and nothing
 // printed, when there is none.
 const char* characteristicsFileOf(int sensorId, int flags);
+// The bodies of the band questions (kesinfo.h): the record of band
+// `number`, the band of an instrument band name, the band nearest a
+// wavelength. Each loads the sensor as the characteristics query does.
+int sensorBandOf(int sensorId, int flags, int number, kesinfoBand* band);
+int bandOfNameOf(int sensorId, int flags, const char* name, kesinfoBand* band);
+int nearestBandOf(int sensorId, int flags, double wavelength, kesinfoBand* band, double* distance,
+                  int* within);
 // parseline's copy of the key and value of `line` into cleared buffers.
 void splitLineInto(const char* line, char* key, char* value);
 

@@ -640,6 +640,35 @@ TEST(CheckCharacteristics, FindingsAtTheirLines) {
     });
 }
 
+// BandName and FWHM: known keys, read by band number only, first line wins.
+TEST(CheckCharacteristics, BandNamesAndWidths) {
+    runCases({
+        {"clean: names, widths, a wide band covering a narrow one",
+         kAvhrrFile,
+         "Nbands = 3\nLambda(1) = 645\nLambda(2) = 667\nLambda(3) = 2.5e3\n"
+         "BandName(1) = 1\nFWHM(1) = 50\nBandName(2) = 13\nFWHM(2) = 10\n"
+         "BandName(3) = 7\nFWHM(3) = 50\n",
+         {}},
+        {"before the count, beyond it, repeated, empty, bad widths",
+         kAvhrrFile,
+         "BandName(1) = x\n"
+         "Nbands = 3\nLambda(1) = 412\nLambda(2) = 443\nLambda(3) = 490\n"
+         "BandName(0) = z\nFWHM(4) = 10\nBandName(412) = w\n"
+         "BandName(1) = M1\nBandName(1) = M9\nBandName(2) =\nBandName(3) = m1\n"
+         "FWHM(1) = 0\nFWHM(2) = -4\nFWHM(3) = 1O\n",
+         {"1:1 warning sensor.before-nbands", "6:1 warning sensor.band-beyond-count",
+          "7:1 warning sensor.band-beyond-count", "8:1 warning sensor.band-beyond-count",
+          "10:1 warning sensor.duplicate-key", "11:1 warning sensor.empty-band-name",
+          "12:1 warning sensor.repeated-band-name", "13:1 warning sensor.bad-width",
+          "14:1 warning sensor.bad-width", "15:1 error sensor.bad-number"}},
+        {"bands nearer each other than half the narrower width",
+         kAvhrrFile,
+         "Nbands = 4\nLambda(1) = 443\nLambda(2) = 445\nLambda(3) = 460\nLambda(4) = 470\n"
+         "FWHM(1) = 10\nFWHM(2) = 20\nFWHM(3) = 20\nFWHM(4) = 20\n",
+         {"7:1 warning sensor.bands-overlap"}},
+    });
+}
+
 TEST(CheckCharacteristics, MessagesSayWhatTheReaderMakesOfTheLine) {
     TempDataRoot root;
     writeBase(root);

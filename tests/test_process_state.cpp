@@ -6,6 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -166,6 +167,34 @@ TEST(Reload, AChangedCharacteristicsFileStillGivesNewArrays) {
     EXPECT_NE(changed, first);
     EXPECT_EQ(changed[1], 490);
     EXPECT_EQ(first[1], 443);
+    setenv("KESDATAROOT", kSampleRoot.c_str(), 1);
+    kesinfoReload();
+}
+
+// A reload that finds the same arrays but another band name or width gives
+// the new name and width: the kept load answers only for a file read alike.
+TEST(Reload, AChangedBandNameOrWidthStillGivesTheNewLabels) {
+    TempDataRoot root;
+    auto write = [&](const char* name, const char* width) {
+        root.write("modis/aqua/kelvo_sensor_info.dat",
+                   std::string("Nbands = 1\nLambda(1) = 443\nBandName(1) = ") + name +
+                       "\nFWHM(1) = " + width + "\n");
+    };
+    write("9", "10");
+    root.activate();
+    kesinfoReload();
+    kesinfoBand band{};
+    ASSERT_EQ(kesinfoSensorBand(kModisAqua, 0, 1, &band), 1);
+    EXPECT_STREQ(band.name, "9");
+    for (auto [name, width, widthValue] :
+         {std::tuple{"9", "12", 12.0}, std::tuple{"B2", "12", 12.0},
+          std::tuple{"B2", "12", 12.0}}) {
+        write(name, width);
+        kesinfoReload();
+        ASSERT_EQ(kesinfoSensorBand(kModisAqua, 0, 1, &band), 1);
+        EXPECT_STREQ(band.name, name);
+        EXPECT_EQ(band.width, widthValue);
+    }
     setenv("KESDATAROOT", kSampleRoot.c_str(), 1);
     kesinfoReload();
 }

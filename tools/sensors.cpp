@@ -1,5 +1,7 @@
-// The sensors subject: the registry listing and one sensor's identity and
-// bands, from the registry's conversions and the characteristics query.
+// The sensors subject: the registry listing, one sensor's identity and
+// bands, and the band that a name or wavelength denotes, from the registry's
+// conversions, its aliases, the characteristics query and the band questions.
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -19,14 +21,28 @@ struct SensorChoice {
     std::string platform;
 
     bool byInstrument() const { return !instrument.empty(); }
+    // A name, id or alias that stands for one sensor; an alias of several
+    // (a platform that carries more than one) stands for none.
     int id() const {
-        return byInstrument() ? instrumentPlatform2SensorId(instrument.c_str(), platform.c_str())
-                              : sensorName2SensorId(name.c_str());
+        if (byInstrument())
+            return instrumentPlatform2SensorId(instrument.c_str(), platform.c_str());
+        int ids[1];
+        return kesinfoSensorsOfAlias(name.c_str(), ids, 1) == 1 ? ids[0] : -1;
     }
     std::string what() const {
-        return byInstrument() ? "no sensor for instrument \"" + instrument + "\" on platform \"" +
-                                    platform + "\""
-                              : unknownSensor(name);
+        if (byInstrument())
+            return "no sensor for instrument \"" + instrument + "\" on platform \"" + platform +
+                   "\"";
+        int count = kesinfoSensorsOfAlias(name.c_str(), nullptr, 0);
+        if (count > 1) {
+            std::vector<int> ids(static_cast<std::size_t>(count));
+            kesinfoSensorsOfAlias(name.c_str(), ids.data(), count);
+            std::string names;
+            for (int id : ids)
+                names += (names.empty() ? "" : ", ") + std::string(sensorId2SensorName(id));
+            return "\"" + name + "\" names several sensors: " + names + "; name one of them";
+        }
+        return unknownSensor(name);
     }
 };
 
@@ -218,6 +234,100 @@ struct SensorOptions {
     bool all = false;
 };
 
+// One band as the band questions answer it.
+std::vector<std::string> bandRow(const kesinfoBand& band) {
+    return {std::to_string(band.number), orDash(band.name),
+            floatText(static_cast<float>(band.centre)),
+            band.width > 0 ? floatText(static_cast<float>(band.width)) : "-",
+            kesinfoRegionName(band.region)};
+}
+
+Json bandJson(const kesinfoBand& band) {
+    return Json{
+        {"band", band.number},
+        {"name", orNull(band.name)},
+        {"wavelength", floatJson(static_cast<float>(band.centre))},
+        {"fwhm", band.width > 0 ? floatJson(static_cast<float>(band.width)) : Json(nullptr)},
+        {"region", kesinfoRegionName(band.region)}};
+}
+
+struct BandOptions {
+    std::string sensor;
+    std::string band; // a wavelength in nm or an instrument band name; empty for all
+    bool eval = false;
+};
+
+// The bands of a sensor as people know them, or the one band that a name or
+// a wavelength denotes: a name first, then the nearest band to a number.
+int showBand(Context& c, const BandOptions& o) {
+    SensorChoice choice{o.sensor, "", ""};
+    int id = choice.id();
+    if (id < 0)
+        return c.noAnswer(choice.what());
+    int flags = o.eval ? KESINFO_EVAL_TREE : 0;
+    c.beforeLibrary();
+    kesinfoBand band{};
+    if (o.band.empty()) {
+        std::vector<kesinfoBand> bands;
+        for (int n = 1;; ++n) {
+            int found = kesinfoSensorBand(id, flags, n, &band);
+            if (c.libraryFault() || found < 0)
+                return kFault;
+            if (found == 0)
+                break;
+            bands.push_back(band);
+        }
+        if (c.json) {
+            Json rows = Json::array();
+            for (const kesinfoBand& b : bands)
+                rows.push_back(bandJson(b));
+            c.print(Json{{"sensor", sensorId2SensorName(id)}, {"bands", rows}});
+        } else {
+            Table table({"band", "name", "wavelength", "fwhm", "region"}, "rlrrl");
+            for (const kesinfoBand& b : bands)
+                table.add(bandRow(b));
+            table.print(c.out);
+        }
+        return kAnswered;
+    }
+    int named = kesinfoBandOfName(id, flags, o.band.c_str(), &band);
+    if (c.libraryFault() || named < 0)
+        return kFault;
+    double distance = 0;
+    int within = 0;
+    bool byWavelength = named == 0;
+    if (byWavelength) {
+        char* end = nullptr;
+        double wavelength = std::strtod(o.band.c_str(), &end);
+        if (end == o.band.c_str() || *end != '\0')
+            return c.noAnswer("no band of " + std::string(sensorId2SensorName(id)) +
+                              " is named \"" + o.band + "\"");
+        int nearest = kesinfoNearestBand(id, flags, wavelength, &band, &distance, &within);
+        if (c.libraryFault() || nearest < 0)
+            return kFault;
+        if (nearest == 0)
+            return c.noAnswer("no band of " + std::string(sensorId2SensorName(id)) + " is near " +
+                              o.band);
+    }
+    if (c.json) {
+        Json json = bandJson(band);
+        json["sensor"] = sensorId2SensorName(id);
+        if (byWavelength) {
+            json["distance"] = distance;
+            json["withinWidth"] = within != 0;
+        }
+        c.print(json);
+        return kAnswered;
+    }
+    Table table({"band", "name", "wavelength", "fwhm", "region"}, "rlrrl");
+    table.add(bandRow(band));
+    table.print(c.out);
+    if (byWavelength && within == 0)
+        c.out << o.band << " nm lies outside every band's width; the nearest band is "
+              << floatText(static_cast<float>(distance)) << " nm away\n";
+    return kAnswered;
+}
+
 } // namespace
 
 std::string unknownSensor(const std::string& name) {
@@ -243,6 +353,14 @@ void addSensorCommands(CLI::App& app, Commands& commands) {
     platform->needs(instrument)->excludes(sensorName);
     sensor->add_flag("--eval", o->eval, "Load the characteristics from the evaluation tree");
     sensor->add_flag("--all", o->all, "Show every per-band constant");
+
+    auto b = std::make_shared<BandOptions>();
+    CLI::App* band = app.add_subcommand(
+        "band", "Show a sensor's bands, or the band a name or wavelength denotes");
+    band->add_option("SENSOR", b->sensor, "Sensor name, alias or id")->required();
+    band->add_option("BAND", b->band, "Wavelength in nm (the nearest band) or band name");
+    band->add_flag("--eval", b->eval, "Load the characteristics from the evaluation tree");
+    commands.add(band, [b](Context& c) { return showBand(c, *b); });
     commands.add(
         sensor, [o](Context& c) { return showSensor(c, o->sensor, o->eval, o->all); },
         [o] {

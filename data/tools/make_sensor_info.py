@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Writes the sample characteristics files (kelvo_sensor_info.dat) of data/.
 
-Band centres are the instruments' published nominal centres as far as we know
-them. Every other constant comes from the smooth model functions below,
-averaged over a top-hat band of the given width: plausible in size and shape,
-not fit for science. Run from anywhere; the files land beside this script's
-parent directory:  python3 data/tools/make_sensor_info.py
+Band centres, names and widths (full width at half maximum) are the
+instruments' published nominal values as far as we know them. F0 is measured:
+the band average of the ASTM E-490 extra-terrestrial solar spectrum (the table
+that Debian's python3-pyspectral ships, read here only, never by the library)
+over a Gaussian response of the band's width, in mW cm^-2 um^-1 (E-490's
+W m^-2 um^-1 divided by 10). Every other constant comes from the smooth model
+functions below, averaged over a top-hat band of the given width: plausible in
+size and shape, not fit for science. Run from anywhere; the files land beside
+this script's parent directory:  python3 data/tools/make_sensor_info.py
+
+It ends by comparing its F0 with pyspectral's inband_solarirradiance for the
+same responses and spectrum, and says how far apart they are.
 """
 
 import math
 import os
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAX_LINE = 78  # the reader takes at most 78 characters and the line feed
@@ -17,19 +25,89 @@ MAX_LINE = 78  # the reader takes at most 78 characters and the line feed
 # ---- Model spectra (wavelength in nm) ---------------------------------------
 
 
-def solar_irradiance(lam):
-    """Mean extra-terrestrial irradiance, mW cm^-2 um^-1: a 5950 K black body
-    at 1 AU, scaled by 0.95 to match the measured visible level, with dips
-    where the strongest solar absorption lines sit."""
-    h, c, k, t = 6.62607e-34, 2.99792e8, 1.38065e-23, 5950.0
-    m = lam * 1e-9
-    radiance = 2 * h * c * c / m**5 / (math.exp(h * c / (m * k * t)) - 1)
-    w_m2_um = math.pi * radiance * (6.957e8 / 1.496e11) ** 2 * 1e-6
-    dips = 1.0
-    for centre, depth, width in ((393.4, 0.35, 6), (430.8, 0.12, 5),
-                                 (486.1, 0.08, 3), (656.3, 0.10, 3)):
-        dips -= depth * math.exp(-(((lam - centre) / width) ** 2))
-    return 0.095 * w_m2_um * dips
+def e490_path():
+    try:
+        from pyspectral import solar
+    except ImportError:
+        sys.exit("make_sensor_info.py: needs python3-pyspectral for the E-490 "
+                 "solar spectrum (scripts/deps installs it)")
+    return solar.TOTAL_IRRADIANCE_SPECTRUM_2000ASTM
+
+
+def read_e490(path):
+    """The E-490 table as (wavelength nm, irradiance W m^-2 um^-1) pairs."""
+    rows = []
+    with open(path, encoding="ascii") as table:
+        for line in table:
+            words = line.split()
+            if len(words) == 2 and not line.startswith("#"):
+                rows.append((float(words[0]) * 1000.0, float(words[1])))
+    return rows
+
+
+E490 = None  # read once, by main
+
+
+def e490_at(lam):
+    """E-490 linearly interpolated at lam nm."""
+    lo, hi = 0, len(E490) - 1
+    if lam <= E490[lo][0]:
+        return E490[lo][1]
+    if lam >= E490[hi][0]:
+        return E490[hi][1]
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if E490[mid][0] <= lam:
+            lo = mid
+        else:
+            hi = mid
+    (l0, e0), (l1, e1) = E490[lo], E490[hi]
+    return e0 + (e1 - e0) * (lam - l0) / (l1 - l0)
+
+
+STEP = 0.05  # nm: the grid of the Gaussian responses
+
+
+def gaussian_response(centre, fwhm):
+    """A band's response: a Gaussian of its FWHM, out to three widths on
+    either side, on a STEP nm grid; (wavelengths nm, responses)."""
+    sigma = fwhm / (2.0 * math.sqrt(2.0 * math.log(2.0)))
+    n = int(round(3.0 * fwhm / STEP))
+    lams = [centre + STEP * i for i in range(-n, n + 1)]
+    return lams, [math.exp(-0.5 * ((lam - centre) / sigma) ** 2) for lam in lams]
+
+
+def measured_f0(centre, fwhm):
+    """The band average of E-490 over the band's response, mW cm^-2 um^-1."""
+    lams, resp = gaussian_response(centre, fwhm)
+    weighted = sum(e490_at(lam) * r for lam, r in zip(lams, resp))
+    return weighted / sum(resp) / 10.0
+
+
+def compare_with_pyspectral(sensors):
+    """pyspectral's band average of the same spectrum over the same
+    responses, against ours: the largest relative difference below 2400 nm
+    and at or above it."""
+    import numpy as np
+    from pyspectral import solar
+    spectrum = solar.SolarIrradianceSpectrum(e490_path(), dlambda=STEP / 1000.0)
+    worst = {True: (0.0, ""), False: (0.0, "")}
+    for directory, _, bands, _, _, _ in sensors:
+        for label, centre, width in bands:
+            lams, resp = gaussian_response(centre, width)
+            rsr = {"wavelength": np.array(lams) / 1000.0, "response": np.array(resp)}
+            theirs = spectrum.inband_solarirradiance(rsr) / 10.0
+            ours = measured_f0(centre, width)
+            diff = abs(ours - theirs) / theirs
+            below = centre < 2400
+            if diff >= worst[below][0]:
+                worst[below] = (diff, "%s %s nm" % (directory, wavelength(centre)))
+    for below, text in ((True, "below"), (False, "at or above")):
+        diff, where = worst[below]
+        if where:
+            print("F0 against pyspectral's inband_solarirradiance, %s 2400 nm: "
+                  "at most %.3f%% apart (%s)" % (text, 100.0 * diff, where))
+    return worst[True][0]
 
 
 def rayleigh_tau(lam):
@@ -130,7 +208,7 @@ def constants(centre, width, seed, hyperspectral):
             (-1) ** i * (0.5 * wv + 0.01) * 10.0 ** -(i + 2) * (1 + phase)
             for i in range(11))
     values = [
-        ("F0", mean(solar_irradiance)),
+        ("F0", measured_f0(centre, width)),
         ("Tau_r", mean(rayleigh_tau)),
         ("k_oz", mean(ozone_k)),
         ("t_co2", mean(co2_t)),
@@ -154,7 +232,9 @@ def constants(centre, width, seed, hyperspectral):
 
 
 COMMENTS = {
-    "F0": "mean extra-terrestrial solar irradiance, mW cm^-2 um^-1",
+    "F0": "extra-terrestrial solar irradiance, mW cm^-2 um^-1: measured, the\n"
+          "ASTM E-490 spectrum averaged over a Gaussian response of the band's\n"
+          "FWHM",
     "Tau_r": "Rayleigh optical thickness",
     "k_oz": "ozone absorption coefficient, (atm cm)^-1",
     "t_co2": "carbon dioxide transmittance",
@@ -190,9 +270,9 @@ def number(value):
 def oci_bands():
     """OCI: blue spectrograph 315-605 nm and red 607.5-895 nm, both sampled
     every 2.5 nm with 5 nm wide bands, then the seven SWIR bands."""
-    blue = [("blue", 315.0 + 2.5 * i, 5.0) for i in range(117)]
-    red = [("red", 607.5 + 2.5 * i, 5.0) for i in range(116)]
-    swir = [("SWIR", c, w) for c, w in ((940, 45), (1038, 75), (1250, 30),
+    blue = [(None, 315.0 + 2.5 * i, 5.0) for i in range(117)]
+    red = [(None, 607.5 + 2.5 * i, 5.0) for i in range(116)]
+    swir = [(None, c, w) for c, w in ((940, 45), (1038, 75), (1250, 30),
                                         (1378, 15), (1615, 75), (2130, 50),
                                         (2260, 75))]
     return blue + red + swir
@@ -201,18 +281,19 @@ def oci_bands():
 # MODIS ocean and land bands in the order of ascending centre, then the
 # thermal bands used for surface temperature.
 MODIS_BANDS = [
-    ("B8", 412, 15), ("B9", 443, 10), ("B3", 469, 20), ("B10", 488, 10),
-    ("B11", 531, 10), ("B12", 547, 10), ("B4", 555, 20), ("B1", 645, 50),
-    ("B13", 667, 10), ("B14", 678, 10), ("B15", 748, 10), ("B2", 859, 35),
-    ("B16", 869, 15), ("B5", 1240, 20), ("B6", 1640, 24), ("B7", 2130, 50)]
+    ("8", 412, 15), ("9", 443, 10), ("3", 469, 20), ("10", 488, 10),
+    ("11", 531, 10), ("12", 547, 10), ("4", 555, 20), ("1", 645, 50),
+    ("13", 667, 10), ("14", 678, 10), ("15", 748, 10), ("2", 859, 35),
+    ("16", 869, 15), ("5", 1240, 20), ("6", 1640, 24), ("7", 2130, 50)]
 MODIS_THERMAL = [
-    ("B20", 3750), ("B22", 3959), ("B23", 4050), ("B27", 6715),
-    ("B28", 7325), ("B29", 8550), ("B31", 11030), ("B32", 12020)]
+    ("20", 3750, 180), ("22", 3959, 60), ("23", 4050, 60), ("27", 6715, 360),
+    ("28", 7325, 300), ("29", 8550, 300), ("31", 11030, 500),
+    ("32", 12020, 500)]
 
 SENSORS = [
     ("seawifs", ["SeaWiFS on OrbView-2 (sensor id 0)"],
-     [("B1", 412, 20), ("B2", 443, 20), ("B3", 490, 20), ("B4", 510, 20),
-      ("B5", 555, 20), ("B6", 670, 20), ("B7", 765, 40), ("B8", 865, 40)],
+     [("1", 412, 20), ("2", 443, 20), ("3", 490, 20), ("4", 510, 20),
+      ("5", 555, 20), ("6", 670, 20), ("7", 765, 40), ("8", 865, 40)],
      [], 0.3, False),
     ("modis/aqua", ["MODIS on Aqua (sensor id 7)"],
      MODIS_BANDS, MODIS_THERMAL, 1.1, False),
@@ -224,8 +305,8 @@ SENSORS = [
      [("M1", 412, 20), ("M2", 445, 18), ("M3", 488, 20), ("M4", 555, 20),
       ("M5", 672, 20), ("M6", 746, 15), ("M7", 865, 39), ("M8", 1240, 20),
       ("M9", 1378, 15), ("M10", 1610, 60), ("M11", 2250, 50)],
-     [("M12", 3700), ("M13", 4050), ("M14", 8550), ("M15", 10763),
-      ("M16", 12013)], 3.7, False),
+     [("M12", 3700, 180), ("M13", 4050, 155), ("M14", 8550, 300),
+      ("M15", 10763, 1000), ("M16", 12013, 950)], 3.7, False),
     ("olci/s3a", ["OLCI on Sentinel-3A (sensor id 20)",
                   "bands Oa01 to Oa21"],
      [("Oa01", 400.0, 15), ("Oa02", 412.5, 10), ("Oa03", 442.5, 10),
@@ -250,10 +331,12 @@ def write_sensor(directory, titles, bands, infrared, seed, hyper):
     lines += ["# " + t for t in titles[1:]]
     lines += [
         "#",
-        "# Illustrative sample data written for kesinfo. Band centres are the",
-        "# instrument's published nominal centres as far as we know them; the",
-        "# other constants are plausible band means of smooth model spectra,",
-        "# not fit for science. Generated by data/tools/make_sensor_info.py.",
+        "# Sample data written for kesinfo. Band centres, names and widths are",
+        "# the instrument's published nominal values as far as we know them;",
+        "# F0 is measured (the E-490 solar spectrum over each band); the other",
+        "# constants are illustrative: plausible band means of smooth model",
+        "# spectra, not fit for science. Generated by",
+        "# data/tools/make_sensor_info.py.",
         "#",
         "# Keys take the band number in parentheses, counting from 1.",
         "",
@@ -264,20 +347,23 @@ def write_sensor(directory, titles, bands, infrared, seed, hyper):
     for n, (label, centre, _) in enumerate(bands, 1):
         lines.append("Lambda(%d) = %s" % (n, wavelength(centre)))
     if infrared:
-        lines.append("# Thermal infrared bands: wavelengths only")
-        for n, (label, centre) in enumerate(infrared, len(bands) + 1):
+        lines.append("# Thermal infrared bands: wavelengths, names and widths only")
+        for n, (label, centre, _) in enumerate(infrared, len(bands) + 1):
             lines.append("Lambda(%d) = %s" % (n, wavelength(centre)))
-    if not hyper:
-        labels = ", ".join("%d=%s" % (n, b[0])
-                           for n, b in enumerate(bands, 1))
-        labels += "".join(", %d=%s" % (n, b[0]) for n, b in
-                          enumerate(infrared, len(bands) + 1))
-        lines += _wrap("# Instrument band names: ", labels)
+    every = list(bands) + list(infrared)
+    if any(label for label, _, _ in every):
+        lines += ["", "# The instrument's own band names"]
+        for n, (label, _, _) in enumerate(every, 1):
+            if label:
+                lines.append("BandName(%d) = %s" % (n, label))
+    lines += ["", "# Full width at half maximum, nm"]
+    for n, (_, _, width) in enumerate(every, 1):
+        lines.append("FWHM(%d) = %s" % (n, wavelength(width)))
 
     table = [constants(c, w, seed, hyper) for _, c, w in bands]
     for k, (key, _) in enumerate(table[0]):
         if key in COMMENTS:
-            lines += ["", "# " + COMMENTS[key]]
+            lines += [""] + ["# " + c for c in COMMENTS[key].split("\n")]
         for n, row in enumerate(table, 1):
             lines.append("%s(%d) = %s" % (key, n, number(row[k][1])))
 
@@ -289,18 +375,11 @@ def write_sensor(directory, titles, bands, infrared, seed, hyper):
         out.write("\n".join(lines) + "\n")
 
 
-def _wrap(head, text):
-    """Comment lines of at most MAX_LINE characters."""
-    lines, line = [], head
-    for word in text.split(" "):
-        if len(line) + len(word) + 1 > MAX_LINE:
-            lines.append(line.rstrip())
-            line = "#   "
-        line += word + " "
-    lines.append(line.rstrip())
-    return lines
-
-
 if __name__ == "__main__":
+    E490 = read_e490(e490_path())
     for sensor in SENSORS:
         write_sensor(*sensor)
+    worst = compare_with_pyspectral(SENSORS)
+    if worst > 0.005:
+        sys.exit("make_sensor_info.py: F0 differs from pyspectral's by more "
+                 "than 0.5% below 2400 nm")
