@@ -9,6 +9,9 @@
 #include <tuple>
 #include <unistd.h>
 #include <vector>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 #include "child_process.h"
 #include "kesinfo.h"
@@ -122,6 +125,10 @@ long residentKilobytes() {
 TEST(Reload, UnchangedFilesLeaveTheResidentSetFlat) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer keeps freed blocks in quarantine: the resident set grows";
+#endif
+#ifdef RUNNING_ON_VALGRIND
+    if (RUNNING_ON_VALGRIND)
+        GTEST_SKIP() << "valgrind holds freed blocks back and counts its own memory as ours";
 #endif
     setenv("KESDATAROOT", kSampleRoot.c_str(), 1);
     kesinfoReload();
