@@ -152,7 +152,7 @@ void printRecord(const char* productNameFull, const productInfo_str* info) {
 // The name is composed in one 512-byte buffer. A name longer than 511 bytes is
 // cut at 511 bytes; a null prefix or suffix (a cleared record) counts as empty.
 char* composeNameFull(const productInfo_str* info) {
-    char(&nameFull)[512] = kesinfo::threadResults().productNameFull;
+    char(&nameFull)[kesinfo::kNameFullSize] = kesinfo::threadResults().productNameFull;
     std::size_t used = 0;
     nameFull[0] = '\0';
     appendCut(nameFull, sizeof nameFull, &used, info->prefix != nullptr ? info->prefix : "");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "entryRules.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
+#include "threadResults.h"
 
 namespace kesinfo {
 
@@ -41,6 +43,26 @@ struct Entry {
     Place place;         // the algorithm element
     std::string product; // names for messages
     std::string algorithm;
+    std::size_t productIndex = 0;
+    // What the entry's record is read from: its product's elements other than
+    // the algorithms, and its algorithm. Entries of equal text answer alike.
+    std::string text;
+};
+
+// One product element, with the entries its algorithms give.
+struct Product {
+    std::string name;
+    Place place;
+    std::size_t firstEntry = 0;
+    std::size_t entries = 0;
+    std::string text; // the product without its algorithms
+};
+
+// An entry that no name reaches, with the entries that answer its names
+// first; `same` when one of them answers with the very record it would.
+struct Shadowed {
+    std::string why;
+    bool same = false;
 };
 
 // The designator and window that a run of paramDesignator children gives.
@@ -81,6 +103,18 @@ Kind kindOfDesignator(const char* designator) {
 
 std::string trimmedText(pugi::xml_node node) {
     return std::string(trimmedView(node.child_value()));
+}
+
+// The node as the parser holds it, unindented: equal texts read alike.
+std::string nodeText(pugi::xml_node node) {
+    struct Append : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, std::size_t size) override {
+            text.append(static_cast<const char*>(data), size);
+        }
+    } out;
+    node.print(out, "", pugi::format_raw);
+    return std::move(out.text);
 }
 
 std::string pattern(const Entry& e) {
@@ -159,6 +193,9 @@ class CatalogueCheck {
     void checkTemplate(pugi::xml_node description, Kind kind);
 
     void checkNames(const NameIndex& index);
+    void checkNameLength(const Entry& e);
+    void shadow(const Entry& e, const std::vector<const Entry*>& winners, std::string why);
+    void reportShadowed();
     void checkDefaultChlorophyll(const NameIndex& index, pugi::xml_node products);
 
     void at(kesinfoSeverity severity, pugi::xml_node node, const std::string& code,
@@ -170,6 +207,8 @@ class CatalogueCheck {
     const XmlFile& xml_;
     Findings& findings_;
     std::vector<Entry> entries_;
+    std::vector<Product> products_;
+    std::map<std::size_t, Shadowed> shadowed_; // by entry
     std::map<std::string, bool> unitsChecked_;
 };
 
@@ -201,6 +240,7 @@ void CatalogueCheck::run() {
     }
     NameIndex index(entries_);
     checkNames(index);
+    reportShadowed();
     checkDefaultChlorophyll(index, products);
 }
 
@@ -425,9 +465,21 @@ void CatalogueCheck::checkProduct(pugi::xml_node product) {
     }
     if (pugi::xml_node units = product.child("units"))
         checkUnits(units);
+    Product p;
+    p.name = name;
+    p.place = xml_.placeOf(product);
+    p.firstEntry = entries_.size();
+    p.text = product.name();
+    for (pugi::xml_attribute a : product.attributes())
+        p.text += std::string(" ") + a.name() + "=" + quoted(a.value());
+    for (pugi::xml_node child : product.children())
+        if (std::strcmp(child.name(), "algorithm") != 0)
+            p.text += nodeText(child);
+    products_.push_back(std::move(p));
     Designator designator = readDesignators(product, Designator{});
     for (pugi::xml_node algorithm : product.children("algorithm"))
         checkAlgorithm(algorithm, name, designator);
+    products_.back().entries = entries_.size() - products_.back().firstEntry;
 }
 
 void CatalogueCheck::checkAlgorithm(pugi::xml_node algorithm, const std::string& productName,
@@ -461,6 +513,8 @@ void CatalogueCheck::checkAlgorithm(pugi::xml_node algorithm, const std::string&
     e.place = xml_.placeOf(algorithm);
     e.product = productName;
     e.algorithm = name;
+    e.productIndex = products_.size() - 1;
+    e.text = products_.back().text + nodeText(algorithm);
     auto joined = [](const TextPiece(&pieces)[2]) {
         return std::string(pieces[0].text, pieces[0].length) +
                std::string(pieces[1].text, pieces[1].length);
@@ -478,7 +532,34 @@ void CatalogueCheck::checkAlgorithm(pugi::xml_node algorithm, const std::string&
         defaultSuffix({name.data(), name.size()}, pieces);
         e.suffix = joined(pieces);
     }
+    checkNameLength(e);
     entries_.push_back(std::move(e));
+}
+
+// getProductNameFull composes the name in a buffer of kNameFullSize bytes and
+// cuts what does not fit; the lookup itself compares names of any length.
+void CatalogueCheck::checkNameLength(const Entry& e) {
+    constexpr std::size_t kLongest = kNameFullSize - 1;
+    const std::size_t around = e.prefix.size() + e.suffix.size();
+    // The fewest and the most characters the parameter can take.
+    std::size_t fewest = 0, most = 0;
+    if (e.kind == Kind::wave) {
+        fewest = std::to_string(std::max(e.min, 0)).size();
+        most = std::max(std::to_string(e.min).size(), std::to_string(e.max).size());
+    } else if (e.kind != Kind::none) {
+        fewest = 1;
+        most = std::to_string(std::numeric_limits<int>::min()).size();
+    }
+    if (around + fewest > kLongest)
+        findings_.error(kFile, e.place, "catalogue.long-name",
+                        describe(e) + " has names of " + std::to_string(around + fewest) +
+                            " characters or more; the full name of its record is cut at " +
+                            std::to_string(kLongest));
+    else if (around + most > kLongest)
+        findings_.warning(kFile, e.place, "catalogue.long-name",
+                          describe(e) + " has names of up to " + std::to_string(around + most) +
+                              " characters; the full name of its record is cut at " +
+                              std::to_string(kLongest));
 }
 
 // ---- Names -------------------------------------------------------------------
@@ -512,9 +593,8 @@ void CatalogueCheck::checkNames(const NameIndex& index) {
         for (std::size_t k = 1; k < answerers.size(); ++k) {
             const Entry& e = entries_[answerers[k].first];
             if (e.kind == Kind::none && always != nullptr)
-                findings_.warning(kFile, e.place, "catalogue.shadowed",
-                                  describe(e) + " is never found: " + describe(*always) +
-                                      " answers the name " + quoted(name) + " first");
+                shadow(e, {always},
+                       describe(*always) + " answers the name " + quoted(name) + " first");
             else if (e.kind == Kind::none)
                 findings_.warning(kFile, e.place, "catalogue.name-conflict",
                                   describe(e) + " is not found for sensors with a band at " +
@@ -546,9 +626,7 @@ void CatalogueCheck::checkNames(const NameIndex& index) {
         for (std::size_t i : members) {
             const Entry& e = entries_[i];
             if (all != nullptr) {
-                findings_.warning(kFile, e.place, "catalogue.shadowed",
-                                  describe(e) + " is never found: " + describe(*all) +
-                                      " answers every name it would, first");
+                shadow(e, {all}, describe(*all) + " answers every name it would, first");
                 continue;
             }
             if (e.kind != Kind::wave) {
@@ -566,12 +644,17 @@ void CatalogueCheck::checkNames(const NameIndex& index) {
                 if (lo <= e.max && e.min <= hi)
                     overlaps = true;
             }
-            if (covered)
-                findings_.warning(kFile, e.place, "catalogue.shadowed",
-                                  describe(e) + " is never found: earlier entries, first " +
-                                      describe(*waves.front()) +
-                                      ", answer every wavelength of its window");
-            else if (overlaps)
+            if (covered) {
+                // Only an entry whose window alone covers this one's can
+                // answer every name with the same record.
+                std::vector<const Entry*> covering;
+                for (const Entry* w : waves)
+                    if (w->min <= e.min && e.max <= w->max)
+                        covering.push_back(w);
+                shadow(e, covering,
+                       "earlier entries, first " + describe(*waves.front()) +
+                           ", answer every wavelength of its window");
+            } else if (overlaps)
                 findings_.note(kFile, e.place, "catalogue.shared-name",
                                "part of the window of " + describe(e) +
                                    " is answered first by earlier entries, first " +
@@ -586,6 +669,60 @@ void CatalogueCheck::checkNames(const NameIndex& index) {
                 else
                     merged.push_back(w);
             windows = std::move(merged);
+        }
+    }
+}
+
+void CatalogueCheck::shadow(const Entry& e, const std::vector<const Entry*>& winners,
+                            std::string why) {
+    Shadowed& s = shadowed_[static_cast<std::size_t>(&e - entries_.data())];
+    s.why = std::move(why);
+    s.same = std::any_of(winners.begin(), winners.end(),
+                         [&](const Entry* w) { return w->text == e.text; });
+}
+
+// An entry that no lookup reaches is an error unless an earlier entry
+// answers each of its names with the same record. A product of an earlier
+// product's name whose every entry is lost so is reported once, as itself.
+void CatalogueCheck::reportShadowed() {
+    std::map<std::string, std::size_t> firstOfName;
+    for (std::size_t p = 0; p < products_.size(); ++p) {
+        const Product& product = products_[p];
+        auto [first, isFirst] = firstOfName.emplace(product.name, p);
+        bool allLost = !isFirst && product.entries > 0;
+        bool allSame = true;
+        for (std::size_t i = product.firstEntry; i < product.firstEntry + product.entries; ++i) {
+            auto lost = shadowed_.find(i);
+            allLost = allLost && lost != shadowed_.end();
+            allSame = allSame && lost != shadowed_.end() && lost->second.same;
+        }
+        if (allLost) {
+            const std::string earlier = "product " + quoted(product.name) + " of line " +
+                                        std::to_string(products_[first->second].place.line);
+            if (allSame)
+                findings_.warning(kFile, product.place, "catalogue.exact-duplicate",
+                                  "product " + quoted(product.name) + " repeats " + earlier +
+                                      ": earlier entries answer each of its names alike");
+            else
+                findings_.error(kFile, product.place, "catalogue.duplicate-product",
+                                "product " + quoted(product.name) + " repeats the name of " +
+                                    earlier +
+                                    ", and earlier entries answer every name of its entries, "
+                                    "so no lookup reaches them");
+            continue;
+        }
+        for (std::size_t i = product.firstEntry; i < product.firstEntry + product.entries; ++i) {
+            auto lost = shadowed_.find(i);
+            if (lost == shadowed_.end())
+                continue;
+            const Entry& e = entries_[i];
+            if (lost->second.same)
+                findings_.warning(kFile, e.place, "catalogue.exact-duplicate",
+                                  describe(e) + " is never found, but " + lost->second.why +
+                                      " with the same record");
+            else
+                findings_.error(kFile, e.place, "catalogue.shadowed",
+                                describe(e) + " is never found: " + lost->second.why);
         }
     }
 }

@@ -7,13 +7,17 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace kesinfo {
 
+// getProductNameFull's buffer, terminator included: longer names are cut.
+constexpr std::size_t kNameFullSize = 512;
+
 struct ThreadResults {
-    char productNameFull[512] = "";
+    char productNameFull[kNameFullSize] = "";
     std::string doi;
     std::string keywords;
     // The metadata lists handed out item by item: a suite's keywords, the DOI

@@ -455,9 +455,70 @@ TEST(CheckCatalogue, FindingsAtTheirLines) {
                      "<paramDesignator>nir</paramDesignator>\n"
                      "  <algorithm><description>Kd %d</description></algorithm>\n"
                      "</product>\n"),
-         {"10:3 warning catalogue.shadowed", "14:3 note catalogue.shared-name",
+         {"9:1 error catalogue.duplicate-product", "14:3 note catalogue.shared-name",
           "19:3 warning catalogue.name-conflict", "22:3 note catalogue.shared-name",
-          "22:3 note catalogue.shared-name", "25:3 warning catalogue.shadowed"}},
+          "22:3 note catalogue.shared-name", "24:1 error catalogue.duplicate-product"}},
+        {"entries lost, whole products lost, and repeated alike",
+         kCatalogueFile,
+         catalogueOf(std::string(kCatalogue + 11, std::strlen(kCatalogue) - 23) +
+                     // line 9: oc2 is lost, oc5 is reached: the product stays.
+                     "<product name=\"chl\">" + required +
+                     "\n"
+                     "  <algorithm name=\"oc2\"><description>other</description></algorithm>\n"
+                     "  <algorithm name=\"oc5\"><description>OC5</description></algorithm>\n"
+                     "</product>\n"
+                     // line 13: the product of line 9 again, less its lost entry.
+                     "<product name=\"chl\">" +
+                     required +
+                     "\n"
+                     "  <algorithm name=\"oc5\"><description>OC5</description></algorithm>\n"
+                     "</product>\n"
+                     // line 16: one entry repeated alike beside a new one.
+                     "<product name=\"chl\">" +
+                     required +
+                     "\n"
+                     "  <algorithm name=\"oc6\"><description>OC6</description></algorithm>\n"
+                     "  <algorithm name=\"oc5\"><description>OC5</description></algorithm>\n"
+                     "</product>\n"
+                     // line 20: a product of another name whose prefix gives
+                     // an earlier product's names.
+                     "<product name=\"x\">" +
+                     required +
+                     "\n"
+                     "  <algorithm><prefix>chl_oc4</prefix><suffix/><description>OC4"
+                     "</description></algorithm>\n"
+                     "</product>\n"
+                     // line 23: two products of one name, both reached.
+                     "<product name=\"Kd\">" +
+                     required +
+                     "\n"
+                     "  <algorithm name=\"a\"><description>a</description></algorithm>\n"
+                     "</product>\n"
+                     "<product name=\"Kd\">" +
+                     required +
+                     "\n"
+                     "  <algorithm name=\"b\"><description>b</description></algorithm>\n"
+                     "</product>\n"),
+         {"10:3 error catalogue.shadowed", "13:1 warning catalogue.exact-duplicate",
+          "18:3 warning catalogue.exact-duplicate", "21:3 error catalogue.shadowed"}},
+        {"names too long for the full name",
+         kCatalogueFile,
+         catalogueOf("<product name=\"" + std::string(507, 'p') + "\">" + required +
+                     "\n"
+                     // 507 + "_" + 3 fit in 511; 507 + "_" + 4 do not.
+                     "  <algorithm name=\"abc\"><description>fits</description></algorithm>\n"
+                     "  <algorithm name=\"abcd\"><description>cut</description></algorithm>\n"
+                     "  <algorithm><paramDesignator>int</paramDesignator>\n"
+                     "    <prefix>" +
+                     std::string(501, 'q') +
+                     "</prefix><description>%d</description></algorithm>\n"
+                     "  <algorithm><paramDesignator>visible</paramDesignator>\n"
+                     "    <prefix>" +
+                     std::string(509, 'r') +
+                     "</prefix><description>%d</description></algorithm>\n"
+                     "</product>\n"),
+         {"4:3 error catalogue.long-name", "5:3 warning catalogue.long-name",
+          "7:3 error catalogue.long-name"}},
     });
 }
 
@@ -1107,6 +1168,7 @@ TEST(CheckNames, AgreeWithTheLookupOnRandomCatalogues) {
         std::string xml = "<products>\n";
         int line = 2, entries = 0;
         std::vector<int> entryLine;
+        std::vector<std::pair<int, int>> productLine; // line, first entry
         std::vector<std::vector<std::string>> candidates;
         struct Shape {
             std::string prefix, suffix, designator;
@@ -1122,7 +1184,7 @@ TEST(CheckNames, AgreeWithTheLookupOnRandomCatalogues) {
                     std::string("<paramDesignator>") + designators[pick(8)] + "</paramDesignator>";
             xml += "<product name=\"" + name + "\"><units>u</units><category>c</category>" +
                    productDesignators + "\n";
-            ++line;
+            productLine.emplace_back(line++, entries);
             int algorithms = 1 + pick(3);
             for (int a = 0; a < algorithms; ++a) {
                 std::string algorithmName = pick(2) ? "" : "x";
@@ -1155,7 +1217,19 @@ TEST(CheckNames, AgreeWithTheLookupOnRandomCatalogues) {
             int at = std::stoi(l.substr(colon + 1));
             int entry = static_cast<int>(std::find(entryLine.begin(), entryLine.end(), at) -
                                          entryLine.begin());
-            if (l.find("catalogue.shadowed") != std::string::npos)
+            // A product whose every entry is lost is reported at its own line.
+            auto product =
+                std::find_if(productLine.begin(), productLine.end(),
+                             [&](const std::pair<int, int>& p) { return p.first == at; });
+            if (product != productLine.end()) {
+                int end = product + 1 == productLine.end() ? entries : (product + 1)->second;
+                if (l.find("catalogue.duplicate-product") != std::string::npos ||
+                    l.find("catalogue.exact-duplicate") != std::string::npos)
+                    for (int i = product->second; i < end; ++i)
+                        shadowed.insert(i);
+            }
+            if (l.find("catalogue.shadowed") != std::string::npos ||
+                l.find("catalogue.exact-duplicate") != std::string::npos)
                 shadowed.insert(entry);
             if (l.find("catalogue.name-conflict") != std::string::npos)
                 conflicting.insert(entry);
