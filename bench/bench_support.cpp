@@ -1,6 +1,8 @@
 // Temporary data roots and generated catalogues for the benchmarks.
 #include "bench_support.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "kesinfo_catalogue.hpp"
 #include "kesinfo_internal.h"
@@ -83,6 +86,59 @@ std::string rootWithModisAqua(int entries) {
     for (std::size_t i = 0; i < std::size(wavelengths); ++i)
         bands << "Lambda(" << i + 1 << ") = " << wavelengths[i] << ".0\n";
     return root;
+}
+
+const std::string& sampleRootCopy() {
+    struct Copy {
+        TempDirectory directory;
+        std::string root = directory.path() + "/data";
+        Copy() {
+            std::filesystem::copy(KESINFO_SAMPLE_ROOT, root,
+                                  std::filesystem::copy_options::recursive);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        }
+    };
+    static const Copy copy;
+    return copy.root;
+}
+
+namespace {
+
+// The time per call of one round of `calls` calls, or a negative time when a
+// call fails.
+double roundTime(const std::function<bool()>& call, int calls) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        if (!call())
+            return -1;
+    std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() / calls;
+}
+
+} // namespace
+
+bool reportRatio(benchmark::State& state, const std::function<bool()>& measured,
+                 const std::function<bool()>& floor, double target, RatioRounds rounds) {
+    double best = 0, bestFloor = 0;
+    for (int round = 0; round < rounds.rounds; ++round) {
+        double time = roundTime(measured, rounds.calls);
+        double floorTime = roundTime(floor, rounds.calls);
+        if (time < 0 || floorTime < 0) {
+            state.SkipWithError(time < 0 ? "a measured call failed" : "a floor call failed");
+            return false;
+        }
+        best = round == 0 ? time : std::min(best, time);
+        bestFloor = round == 0 ? floorTime : std::min(bestFloor, floorTime);
+    }
+    double ratio = best / bestFloor;
+    state.counters["floor_us"] = bestFloor * 1e6;
+    state.counters["ratio"] = ratio;
+    state.counters["target"] = target;
+    char label[64];
+    std::snprintf(label, sizeof label, "ratio %.2f %s %.2f", ratio,
+                  ratio <= target ? "holds" : "EXCEEDS the target", target);
+    state.SetLabel(label);
+    return true;
 }
 
 } // namespace kesbench

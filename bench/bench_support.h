@@ -4,6 +4,7 @@
 #define KESINFO_BENCH_BENCH_SUPPORT_H
 
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <string>
 
 namespace kesbench {
@@ -50,6 +51,24 @@ std::string rootWithModisAqua(int entries);
 
 // Reports the time per entry ("per_entry") and the entries for the complexity fit.
 void reportPerEntry(benchmark::State& state);
+
+// A copy of the sample data root in a temporary directory, its files made
+// old enough to be kept (the library reads again a file changed less than two
+// seconds before), removed at exit.
+const std::string& sampleRootCopy();
+
+// The time of `measured` against the time of `floor`, taken in alternating
+// rounds of `calls` calls each, so that a burst of load on the shared machine
+// falls on both alike; each figure is its best round, the one that such
+// bursts disturbed least. Reported as counters: "floor_us" (per call),
+// "ratio", and "target" with the label saying whether the ratio holds.
+// Returns false, and skips the benchmark with an error, when a call fails.
+struct RatioRounds {
+    int rounds = 15;
+    int calls = 1;
+};
+bool reportRatio(benchmark::State& state, const std::function<bool()>& measured,
+                 const std::function<bool()>& floor, double target, RatioRounds rounds = {});
 
 } // namespace kesbench
 
