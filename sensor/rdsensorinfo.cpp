@@ -522,7 +522,9 @@ void forgetKeptLoad(const char* path) {
 const KeptLoad* keptLoadByStat(int sensorId, int flags) {
     if (keptLoads().empty())
         return nullptr;
-    const char* root = std::getenv("KESDATAROOT");
+    // The root the search itself takes: a root chosen for the process, else
+    // KESDATAROOT.
+    const char* root = kesinfo::dataRoot();
     if (root == nullptr)
         return nullptr;
     int count = kesinfo::characteristicsCandidateCount(sensorId);
