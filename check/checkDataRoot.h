@@ -2,6 +2,8 @@
 #ifndef KESINFO_CHECK_DATA_ROOT_H
 #define KESINFO_CHECK_DATA_ROOT_H
 
+#include <cstddef>
+
 #include "kesinfo_check.h"
 
 namespace kesinfo {
@@ -12,6 +14,11 @@ namespace kesinfo {
 // kept for a null `root`.
 int checkDataRoot(const char* function, const char* root, kesinfoUnitsFn units, void* unitsUser,
                   kesinfoFindingFn fn, void* user);
+
+// For tests: the most that one read of a characteristics file takes (0 for
+// the usual block), so that the check is seen to find the same whatever the
+// reads' boundaries.
+void setCharacteristicsReadSize(std::size_t bytes);
 
 } // namespace kesinfo
 

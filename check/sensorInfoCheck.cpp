@@ -5,6 +5,7 @@
 // value is lost, cut, read twice or read from the wrong place. The
 // wavelengths it finds go to the catalogue's check.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -14,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include "bands.h"
 #include "characteristicsFile.h"
 #include "characteristicsLine.h"
+#include "checkDataRoot.h"
 #include "checkSupport.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
@@ -38,6 +41,8 @@ namespace {
 // The pieces that the loader's fgets reads, and the longest line read whole.
 constexpr std::size_t kPieceSize = kLineBufferSize - 1;
 constexpr std::size_t kLongestLine = kPieceSize - 1;
+// The pieces of one long line that its finding describes one by one.
+constexpr std::size_t kDescribedPieces = 200;
 
 // The candidates of a sensor below the data root, in the loader's order.
 std::vector<std::string> candidatesOf(int sensorId, int flags) {
@@ -75,6 +80,74 @@ class LineOfValue {
     std::vector<std::vector<int>> pages_;
 };
 
+// The most a read of a characteristics file takes at once: the block's size,
+// or less for tests, which hold the findings independent of where the reads
+// end.
+std::atomic<std::size_t> readSizeForTests{0};
+
+std::size_t checkReadSize() {
+    std::size_t size = readSizeForTests.load(std::memory_order_relaxed);
+    return size == 0 ? std::size_t{1} << 16 : size;
+}
+
+// A characteristics file read in the pieces the loader's fgets takes (up to
+// kPieceSize bytes, or up to and including a line feed), through one block
+// of the file at a time: the check's memory does not grow with the file.
+class PieceSource {
+  public:
+    explicit PieceSource(int fd) : fd_(fd) {}
+
+    // True when no byte is left; false also after a read error (see failed()).
+    bool atEnd() { return !fill(); }
+    // The next byte, without taking it; -1 at the end.
+    int peek() { return fill() ? static_cast<unsigned char>(block_[at_]) : -1; }
+    // The next piece into `piece`, empty at the end.
+    void next(std::string* piece) {
+        piece->clear();
+        while (piece->size() < kPieceSize && fill()) {
+            std::size_t want = std::min(kPieceSize - piece->size(), size_ - at_);
+            const char* start = block_ + at_;
+            const void* newline = std::memchr(start, '\n', want);
+            std::size_t take =
+                newline != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1
+                    : want;
+            piece->append(start, take);
+            at_ += take;
+            if (newline != nullptr)
+                return;
+        }
+    }
+    // The errno of a read that failed, 0 when none did.
+    int failed() const { return error_; }
+
+  private:
+    bool fill() {
+        if (at_ < size_)
+            return true;
+        if (error_ != 0 || ended_)
+            return false;
+        for (;;) {
+            ssize_t n = ::read(fd_, block_, std::min(sizeof block_, checkReadSize()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                error_ = errno;
+            else if (n == 0)
+                ended_ = true;
+            at_ = 0;
+            size_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+            return n > 0;
+        }
+    }
+
+    int fd_;
+    char block_[1 << 16];
+    std::size_t at_ = 0, size_ = 0;
+    bool ended_ = false;
+    int error_ = 0;
+};
+
 // What became of one piece.
 enum class PieceUse { skipped, ignored, used };
 
@@ -85,7 +158,7 @@ class FileCheck {
 
     // Reads the whole text; the wavelengths of every band afterwards when
     // wanted, or none when the loader fails.
-    std::vector<int> run(const std::string& text, bool wantWavelengths);
+    std::vector<int> run(PieceSource& source, bool wantWavelengths);
 
   private:
     PieceUse piece(const std::string& text, Place place, LineParts* parts, bool* split);
@@ -544,47 +617,66 @@ void FileCheck::finish() {
     }
 }
 
-std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
-    std::size_t lineStart = 0;
+std::vector<int> FileCheck::run(PieceSource& source, bool wantWavelengths) {
     int line = 0;
-    std::string chunk; // one piece, its buffer reused
-    while (lineStart < text.size() && !failed_) {
+    std::string raw;   // one piece as read, its buffer reused
+    std::string chunk; // and as the loader's string functions see it
+    while (!failed_ && !source.atEnd()) {
         ++line;
-        std::size_t newline = text.find('\n', lineStart);
-        std::size_t lineEnd = newline == std::string::npos ? text.size() : newline;
-        std::size_t length = lineEnd - lineStart;
-        std::size_t next = newline == std::string::npos ? text.size() : newline + 1;
         // The pieces that fgets hands the loader: 79 characters, or up to and
-        // including the line feed.
+        // including the line feed. A line's length is known at its end.
+        std::size_t length = 0;
         std::vector<std::string> described;
+        std::size_t piecesLeftOut = 0; // past kDescribedPieces
         bool harmful = false;
-        for (std::size_t at = lineStart; at < next; at += kPieceSize) {
-            std::size_t end = std::min(at + kPieceSize, next);
-            chunk.assign(text, at, end - at);
+        for (std::size_t at = 0;;) {
+            source.next(&raw);
+            const bool endsLine = raw.back() == '\n' || source.atEnd();
+            length += raw.size() - (raw.back() == '\n' ? 1 : 0);
+            const std::size_t end = at + raw.size();
+            chunk.assign(raw);
             // The loader's string functions stop at a NUL byte.
             std::size_t whole = chunk.size();
             chunk.resize(std::strlen(chunk.c_str()));
             if (chunk.size() < whole && !failed_)
-                fail({line, static_cast<int>(at - lineStart + chunk.size()) + 1}, "nul-byte",
+                fail({line, static_cast<int>(at + chunk.size()) + 1}, "nul-byte",
                      "a NUL byte: the loader reads the line only up to it, as " + quoted(chunk));
-            if (at == lineStart)
+            if (at == 0)
                 noEquals(chunk, {line, 1});
-            Place place{line, static_cast<int>(at - lineStart) + 1};
+            Place place{line, static_cast<int>(at) + 1};
             LineParts parts;
             bool split = false;
             PieceUse use = piece(chunk, place, &parts, &split);
-            // A value word that the piece's end cuts off.
-            if (split && use == PieceUse::used && end < lineEnd && !parts.value.empty() &&
+            // A value word that the piece's end cuts off: the line goes on
+            // past the piece with a character that is not white space.
+            if (split && use == PieceUse::used && !endsLine && !parts.value.empty() &&
                 parts.value.data() + parts.value.size() == chunk.c_str() + chunk.size() &&
-                !isCSpace(text[end])) {
+                !isCSpace(static_cast<char>(source.peek()))) {
                 harmful = true;
-                described.push_back("the value of " + quoted(parts.key) + " is cut at column " +
-                                    std::to_string(end - lineStart) + " and reads as " +
-                                    quoted(parts.value));
+                if (described.size() < kDescribedPieces)
+                    described.push_back("the value of " + quoted(parts.key) + " is cut at column " +
+                                        std::to_string(end) + " and reads as " +
+                                        quoted(parts.value));
+                else
+                    ++piecesLeftOut;
             }
-            if (at == lineStart)
+            const std::size_t pieceAt = at;
+            at = end;
+            if (pieceAt == 0) {
+                if (endsLine)
+                    break;
                 continue;
-            std::string what = "column " + std::to_string(at - lineStart + 1) + " on";
+            }
+            if (described.size() >= kDescribedPieces) {
+                // The message of a line of millions of pieces stays short;
+                // whether any piece is harmful is still told.
+                harmful = harmful || use == PieceUse::used;
+                ++piecesLeftOut;
+                if (endsLine)
+                    break;
+                continue;
+            }
+            std::string what = "column " + std::to_string(pieceAt + 1) + " on";
             if (!split)
                 what += " is skipped";
             else if (use == PieceUse::used)
@@ -593,6 +685,8 @@ std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
                 what += " is read as the key " + quoted(parts.key) + ", which is ignored";
             harmful = harmful || use == PieceUse::used;
             described.push_back(what);
+            if (endsLine)
+                break;
         }
         if (length > kLongestLine) {
             std::string message = "line of " + std::to_string(length) +
@@ -601,10 +695,11 @@ std::vector<int> FileCheck::run(const std::string& text, bool wantWavelengths) {
                                   " at once and reads the rest as lines of their own: ";
             for (std::size_t i = 0; i < described.size(); ++i)
                 message += (i > 0 ? "; " : "") + described[i];
+            if (piecesLeftOut > 0)
+                message += "; and " + std::to_string(piecesLeftOut) + " more";
             findings_.add(harmful ? KESINFO_ERROR : KESINFO_WARNING, file_,
                           {line, static_cast<int>(kPieceSize) + 1}, "sensor.long-line", message);
         }
-        lineStart = next;
     }
     if (!counted_) {
         fail({}, "no-nbands", "no Nbands line: loading the characteristics fails" + nearCount_);
@@ -874,16 +969,25 @@ void checkTree(CheckContext& context, int flags) {
         context.findings.note(relative, {}, "sensor.characteristics", "read for " + names);
         if (bad.count(relative) != 0)
             continue;
-        std::string text;
+        int fd = -1;
         int cause = 0;
-        FileStatus status = readDataFile(context.root, relative, &text, &cause);
+        FileStatus status = openCheckedFile(context.root, relative, &fd, &cause);
         if (status != FileStatus::read) {
             reportFileStatus(context.findings, relative, status, "sensor", KESINFO_ERROR,
                              "the loader cannot read it", cause);
             continue;
         }
+        // The file is read a block at a time: a huge file costs the check no
+        // more memory than a small one.
+        auto source = std::make_unique<PieceSource>(fd);
         std::vector<int> wavelengths =
-            FileCheck(context.findings, relative).run(text, tree.empty());
+            FileCheck(context.findings, relative).run(*source, tree.empty());
+        ::close(fd);
+        if (source->failed() != 0) {
+            reportFileStatus(context.findings, relative, FileStatus::unreadable, "sensor",
+                             KESINFO_ERROR, "the loader cannot read it", source->failed());
+            continue;
+        }
         if (tree.empty() && !wavelengths.empty())
             for (int id : ids)
                 context.facts.wavelengths[id] = wavelengths;
@@ -909,6 +1013,10 @@ void checkCharacteristics(CheckContext& context) {
     std::string eval = context.root + "/" + characteristicsTree(KESINFO_EVAL_TREE);
     if (::stat(eval.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         checkTree(context, KESINFO_EVAL_TREE);
+}
+
+void setCharacteristicsReadSize(std::size_t bytes) {
+    readSizeForTests.store(bytes, std::memory_order_relaxed);
 }
 
 } // namespace kesinfo

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "catalogue_fixtures.h"
+#include "checkDataRoot.h"
 #include "checkSupport.h"
 #include "child_process.h"
 #include "kesinfo.h"
@@ -1463,3 +1464,61 @@ TEST(CheckAnswers, LinksToNothingAndRootsTooLong) {
 }
 
 } // namespace
+
+namespace {
+
+// A characteristics file of random lines: keys the loader reads and others,
+// values, blanks, NUL bytes and lines far longer than the loader's pieces,
+// long enough to span several of the check's read blocks.
+std::string randomCharacteristics(std::mt19937& random) {
+    const char* const keys[] = {"Lambda", "F0", "Tau_r", "k_oz", "aw", "BandName", "FWHM", "Lamda"};
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::string text = "Nbands = " + std::to_string(8 + pick(40)) + "\n";
+    while (text.size() < 200000) {
+        switch (pick(6)) {
+        case 0: // a long line, cut into the loader's pieces
+            text += std::string(static_cast<std::size_t>(70 + pick(400)), 'x') + " = 1";
+            break;
+        case 1: // a NUL byte in a line
+            text += "aw(1) = 0.1";
+            text += '\0';
+            text += "tail";
+            break;
+        case 2:
+            text += std::string(static_cast<std::size_t>(pick(90)), ' ') + "Lambda(" +
+                    std::to_string(1 + pick(50)) + ") = " + std::to_string(400 + pick(500)) + "." +
+                    std::to_string(pick(10));
+            break;
+        default:
+            text += std::string(keys[pick(8)]) + "(" + std::to_string(pick(60)) + ")" +
+                    (pick(8) == 0 ? " " : " = ") + std::to_string(pick(1000)) + "e-3";
+        }
+        text += pick(40) == 0 ? "" : "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// The check reads a characteristics file a block at a time: wherever the
+// reads end (one byte, a piece and a bit, the usual block), its findings are
+// the same.
+TEST(CheckStream, FindingsDoNotDependOnWhereTheReadsEnd) {
+    std::mt19937 random(20261221);
+    for (int round = 0; round < 6; ++round) {
+        TempDataRoot root;
+        root.write("modis/aqua/kelvo_sensor_info.dat", randomCharacteristics(random));
+        kesinfo::setCharacteristicsReadSize(0);
+        Seen whole = check(root.path());
+        ASSERT_FALSE(whole.lines.empty());
+        for (std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{79}, std::size_t{81},
+                                 std::size_t{4093}}) {
+            kesinfo::setCharacteristicsReadSize(size);
+            Seen pieces = check(root.path());
+            EXPECT_EQ(pieces.lines, whole.lines) << "round " << round << ", reads of " << size;
+            EXPECT_EQ(pieces.messages, whole.messages)
+                << "round " << round << ", reads of " << size;
+        }
+        kesinfo::setCharacteristicsReadSize(0);
+    }
+}
