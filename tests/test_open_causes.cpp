@@ -10,6 +10,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 
 #include "child_process.h"
 #include "kesinfo.h"
@@ -56,10 +59,15 @@ void exhaustDescriptors() {
 }
 
 std::vector<Cause> causes() {
-    std::vector<Cause> out = {
-        {"symbolic link loop", ELOOP, loopAt, nothingInChild},
-        {"too many open files", EMFILE, nothing, exhaustDescriptors},
-    };
+    std::vector<Cause> out = {{"symbolic link loop", ELOOP, loopAt, nothingInChild}};
+    // valgrind keeps descriptors of its own above the limit a program sets,
+    // and refuses a limit below them.
+    bool valgrind = false;
+#ifdef RUNNING_ON_VALGRIND
+    valgrind = RUNNING_ON_VALGRIND != 0;
+#endif
+    if (!valgrind)
+        out.push_back({"too many open files", EMFILE, nothing, exhaustDescriptors});
     // Root reads any file whatever its mode.
     if (::geteuid() != 0)
         out.push_back({"permission denied", EACCES, unreadable, nothingInChild});
@@ -92,9 +100,8 @@ TEST(OpenCauses, TheCatalogueKeepsItsMessageAndTheCauseIsNamedApart) {
             root.activate();
             cause.inChild();
             kesinfoSetFaultMode(KESINFO_FAULT_RETURN);
-            productInfo_str info;
-            initProductInfo(&info);
-            int found = findProductInfo("chl", 7, &info);
+            productInfo_str* info = allocateProductInfo();
+            int found = findProductInfo("chl", 7, info);
             const char* fault = kesinfoLastFault();
             char opened[4096];
             int error = kesinfoLastOpenError(opened, sizeof opened);
@@ -107,6 +114,7 @@ TEST(OpenCauses, TheCatalogueKeepsItsMessageAndTheCauseIsNamedApart) {
             kesinfoVersion();
             std::printf("%d\n", kesinfoLastOpenError(opened, sizeof opened));
             std::printf("%s", findingsOf(root.path(), kCatalogueFile).c_str());
+            freeProductInfo(info);
         });
         EXPECT_EQ(child.status, 0) << child.err;
         EXPECT_EQ(child.out, "0 not found\n" + std::to_string(cause.error) + " " + path + "\n0\n" +
