@@ -1,5 +1,6 @@
 // The exported functions of the sensor characteristics: the query, the line
-// splitter, the per-band constant names and the file that a query reads.
+// splitter, the per-band constant names, the file that a query reads and
+// where each data file lies.
 #include "bandConstants.h"
 #include "boundary.h"
 #include "kesinfo.h"
@@ -34,6 +35,11 @@ const char* kesinfoBandConstantName(int index) {
 const char* kesinfoCharacteristicsFile(int sensorId, int flags) {
     return atStatelessBoundary<const char*>(
         nullptr, [&] { return kesinfo::characteristicsFileOf(sensorId, flags); });
+}
+
+const char* kesinfoDataFile(int file, int sensorId, int flags) {
+    return atBoundary<const char*>(nullptr,
+                                   [&] { return kesinfo::dataFileOf(file, sensorId, flags); });
 }
 
 } // extern "C"

@@ -123,6 +123,8 @@ int sensorIdOfInstrumentPlatform(const char* instrument, const char* platform);
 // in a buffer of the calling thread; null, with the reason kept and nothing
 // printed, when there is none.
 const char* characteristicsFileOf(int sensorId, int flags);
+// kesinfoDataFile's body (sensor/dataFiles.cpp).
+const char* dataFileOf(int file, int sensorId, int flags);
 // parseline's copy of the key and value of `line` into cleared buffers.
 void splitLineInto(const char* line, char* key, char* value);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dataRoot.h"
+#include "faultText.h"
 #include "kesinfo.h"
 #include "kesinfo_tool.h"
 #include "subjects.h"
@@ -50,16 +51,29 @@ bool Context::libraryFault() {
     // a record), but a fault once reported decides the answer's status.
     if (faultReported_)
         return true;
-    const char* message = kesinfoLastFault();
-    if (message == nullptr)
+    const char* kept = kesinfoLastFault();
+    if (kept == nullptr)
         return false;
-    err << "kesinfo: " << message << '\n';
-    if (kesinfoLastFaultKind() == KESINFO_KEPT_REPORT) {
-        // The answer stands; forgotten, the report is printed once however
-        // often the answer asks before its next library call.
-        kesinfoClearFault();
-        return false;
+    std::string message = kept;
+    int kind = kesinfoLastFaultKind();
+    bool warning = kind == KESINFO_KEPT_REPORT;
+    FaultText text =
+        faultText(kind == KESINFO_KEPT_FAULT ? file_ : KESINFO_FILE_CHARACTERISTICS, sensorId_,
+                  flags_, message, warning, maxFileSize, verbose);
+    // With --json standard error holds the fault as one JSON line, which a
+    // script reads as surely as it reads the answer.
+    if (json)
+        err << text.json.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    else {
+        err << "kesinfo: " << (warning ? "warning: " : "") << text.sentence << '\n';
+        if (verbose)
+            err << "kesinfo: the library's message: " << message << '\n';
     }
+    if (warning)
+        // The answer stands; forgotten (faultText asked the library, which
+        // forgot it), the report is printed once however often the answer
+        // asks before its next library call.
+        return false;
     faultReported_ = true;
     return true;
 }
@@ -101,13 +115,16 @@ Exit status:
 // The options of the command line that take a value, where it is not a
 // subcommand that comes next.
 bool takesValue(const std::string& option) {
-    return option == "--data-root";
+    return option == "--data-root" || option == "--format";
 }
 
-std::vector<std::string> subcommandNames(const CLI::App& app) {
+// The subcommands' names; the hidden one (the completion's) only when asked,
+// so that no suggestion offers it.
+std::vector<std::string> subcommandNames(const CLI::App& app, bool hidden = false) {
     std::vector<std::string> names;
     for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-        names.push_back(sub->get_name());
+        if (hidden || !sub->get_group().empty())
+            names.push_back(sub->get_name());
     return names;
 }
 
@@ -206,19 +223,89 @@ int unknownSubcommand(std::ostream& err, const std::string& word,
         nullptr);
 }
 
-int answerHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
+// The options and arguments of a command as JSON: what a front end needs to
+// offer them (names, description, whether it takes a value, is required).
+Json optionsJson(const CLI::App& command, bool positional) {
+    Json list = Json::array();
+    for (const CLI::Option* option : command.get_options()) {
+        if (option->get_positional() != positional || option->get_group().empty())
+            continue;
+        Json entry = {{"name", option->get_name()}, {"description", option->get_description()}};
+        if (!positional) {
+            std::vector<std::string> names;
+            for (const std::string& name : option->get_lnames())
+                names.push_back("--" + name);
+            for (const std::string& name : option->get_snames())
+                names.push_back("-" + name);
+            entry["names"] = names;
+            entry["takesValue"] = option->get_expected_max() > 0;
+        }
+        entry["required"] = option->get_required();
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+Json helpJson(const CLI::App& app, const CLI::App* sub) {
+    if (sub == nullptr) {
+        Json commands = Json::array();
+        for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+            if (!command->get_group().empty())
+                commands.push_back(
+                    Json{{"name", command->get_name()}, {"description", command->get_description()}});
+        return Json{{"command", "kesinfo"},
+                    {"description", app.get_description()},
+                    {"options", optionsJson(app, false)},
+                    {"arguments", Json::array()},
+                    {"subcommands", std::move(commands)}};
+    }
+    return Json{{"command", sub->get_name()},
+                {"description", sub->get_description()},
+                {"options", optionsJson(*sub, false)},
+                {"arguments", optionsJson(*sub, true)},
+                {"subcommands", Json::array()}};
+}
+
+int answerHelp(CLI::App& app, const std::string& topic, bool json, std::ostream& out,
+               std::ostream& err) {
     // App::help() would describe the help subcommand itself, which was parsed.
     if (topic.empty() || topic == "help") {
-        out << app.get_formatter()->make_help(&app, "kesinfo", CLI::AppFormatMode::Normal);
+        if (json)
+            out << dumpJson(helpJson(app, nullptr)) << '\n';
+        else
+            out << app.get_formatter()->make_help(&app, "kesinfo", CLI::AppFormatMode::Normal);
         return kAnswered;
     }
     for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-        if (sub->get_name() == topic) {
-            out << sub->help("kesinfo");
+        if (sub->get_name() == topic && !sub->get_group().empty()) {
+            if (json)
+                out << dumpJson(helpJson(app, sub)) << '\n';
+            else
+                out << sub->help("kesinfo");
             return kAnswered;
         }
     }
     return unknownSubcommand(err, topic, subcommandNames(app));
+}
+
+// Whether the command line asks for JSON before CLI11 has read it: --version
+// answers while the parse is under way, perhaps before a later --json.
+bool asksJson(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--")
+            break;
+        if (word == "--json" || word == "--format=json" ||
+            (word == "--format" && i + 1 < argc && std::string(argv[i + 1]) == "json"))
+            return true;
+    }
+    return false;
+}
+
+Json versionJson() {
+    return Json{{"name", "kesinfo"},
+                {"version", KESINFO_VERSION_STRING},
+                {"libraryVersion", kesinfoVersion()}};
 }
 
 // 256 MiB: ten times the largest catalogue in use, far below what a machine
@@ -278,11 +365,12 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     bool verbose = false;
     bool json = false;
     bool quiet = false;
+    std::string format;
     CLI::App app("Sensor, product-catalogue, DOI and science-keyword lookups for ocean-colour "
                  "processing.",
                  "kesinfo");
     app.footer(kFooter);
-    app.set_version_flag("--version", "kesinfo " KESINFO_VERSION_STRING);
+    app.set_version_flag("-V,--version", "kesinfo " KESINFO_VERSION_STRING);
     app.add_option("--data-root", dataRoot, "Data root directory (overrides KESDATAROOT)");
     app.add_flag("-v,--verbose", verbose, "Let the library print its progress messages");
     app.add_flag("-q,--quiet", quiet, "Say nothing about falling back on the bundled data");
@@ -295,18 +383,27 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     addCatalogueCommands(app, commands);
     addMetadataCommands(app, commands);
     addCheckCommands(app, commands);
-    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-        sub->add_flag("--json", json, "Machine-readable output");
-
+    addCompleteCommands(app, commands);
     auto topic = std::make_shared<std::string>();
     CLI::App* help = app.add_subcommand("help", "Show the options of a subcommand");
     help->add_option("COMMAND", *topic, "The subcommand");
+    // The table format stays out of the overview, whose lines scripts
+    // compare; each subcommand's help and the manual page name it.
+    const std::vector<std::string> formats = {"text", "json", "csv", "tsv"};
+    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        sub->add_flag("--json", json, "Machine-readable output");
+        if (sub != help)
+            sub->add_option("--format", format, "Output: text, json, or the tables as csv or tsv")
+                ->check(CLI::IsMember(formats));
+    }
+    app.add_option("--format", format)->check(CLI::IsMember(formats))->group("");
 
     // A misspelt subcommand would otherwise be reported as an unexpected
     // argument, or as a missing subcommand.
     std::string first = firstWord(argc, argv);
+    std::vector<std::string> all = subcommandNames(app, true);
     std::vector<std::string> names = subcommandNames(app);
-    if (!first.empty() && std::find(names.begin(), names.end(), first) == names.end()) {
+    if (!first.empty() && std::find(all.begin(), all.end(), first) == all.end()) {
         bool wantsHelp = false;
         for (int i = 1; i < argc; ++i)
             wantsHelp =
@@ -325,6 +422,10 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             given->check();
     } catch (const CLI::ParseError& e) {
         // Help and version exit with 0; every other parse error is a usage error.
+        if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr && asksJson(argc, argv)) {
+            out << dumpJson(versionJson()) << '\n';
+            return kAnswered;
+        }
         if (e.get_exit_code() == 0)
             return app.exit(e, out, err) == 0 ? kAnswered : kUsage;
         const CLI::App* sub = nullptr;
@@ -333,8 +434,12 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                 sub = candidate;
         return usageError(err, usageMessage(e, app, sub), sub);
     }
+    if (format == "json")
+        json = true;
+    if (json && (format == "csv" || format == "tsv"))
+        return usageError(err, "--format " + format + " excludes --json", given ? given->subcommand : help);
     if (help->parsed())
-        return answerHelp(app, *topic, out, err);
+        return answerHelp(app, *topic, json, out, err);
     if (given == nullptr)
         return kUsage; // not reached: CLI11 requires one subcommand
     bool usesDataRoot = !given->usesDataRoot || given->usesDataRoot();
@@ -352,7 +457,12 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         long long previous;
         ~FileSizeLimit() { kesinfoSetMaxFileSize(previous); }
     } fileSizeLimit{kesinfoSetMaxFileSize(maxFileSize)};
+    TableFormatScope tables(format == "csv"   ? TableFormat::csv
+                            : format == "tsv" ? TableFormat::tsv
+                                              : TableFormat::text);
     Context c{out, err, json, quiet, dataRoot};
+    c.verbose = verbose;
+    c.maxFileSize = maxFileSize;
     return given->answer(c);
 }
 

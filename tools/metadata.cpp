@@ -55,6 +55,7 @@ std::string doiNearMiss(const DoiQuestion& q) {
 
 int showDoi(Context& c, const DoiQuestion& q) {
     c.beforeLibrary();
+    c.about(KESINFO_FILE_DOI);
     const char* doi = getDOI(q.platform.c_str(), q.sensor.c_str(), q.level.c_str(), q.suite.c_str(),
                              q.version.c_str());
     if (c.libraryFault())
@@ -74,11 +75,15 @@ int showDoi(Context& c, const DoiQuestion& q) {
 // answers, in the table's order, each once.
 int listDois(Context& c) {
     c.beforeLibrary();
+    c.about(KESINFO_FILE_DOI);
     int count = kesinfoDoiDataSetCount();
     if (c.libraryFault())
         return kFault;
-    if (count <= 0)
+    if (count <= 0) {
+        if (c.json)
+            c.print(Json::array());
         return c.noAnswer("no DOIs in the table");
+    }
     std::vector<std::pair<DoiQuestion, std::string>> found;
     for (int i = 0; i < count; ++i)
         found.emplace_back(DoiQuestion{kesinfoDoiDataSet(i, KESINFO_DOI_PLATFORM),
@@ -120,6 +125,7 @@ std::vector<std::string> suiteNames() {
 
 int showKeywords(Context& c, const std::string& suite) {
     c.beforeLibrary();
+    c.about(KESINFO_FILE_KEYWORDS);
     std::vector<std::string> keywords = keywordsOf(suite);
     if (c.libraryFault())
         return kFault;
@@ -138,6 +144,7 @@ int showKeywords(Context& c, const std::string& suite) {
 // The suites the table names that the lookup answers, each once.
 int listKeywords(Context& c) {
     c.beforeLibrary();
+    c.about(KESINFO_FILE_KEYWORDS);
     std::vector<std::string> suites = suiteNames();
     if (c.libraryFault())
         return kFault;
@@ -147,8 +154,11 @@ int listKeywords(Context& c) {
         if (c.libraryFault())
             return kFault;
     }
-    if (found.empty())
+    if (found.empty()) {
+        if (c.json)
+            c.print(Json::array());
         return c.noAnswer("no suites in the table");
+    }
     if (c.json) {
         Json rows = Json::array();
         for (const auto& [suite, keywords] : found)
