@@ -465,6 +465,17 @@ int showProduct(Context& c, const std::string& name, const std::string& sensor) 
         c.print(json);
         return kAnswered;
     }
+    if (tableFormat() != TableFormat::text) {
+        // The record's fields as rows, as the JSON names them.
+        Table table({"field", "value"}, "");
+        const Json fields = recordJson(*record);
+        for (auto field = fields.begin(); field != fields.end(); ++field)
+            table.add({field.key(), field->is_string() ? field->get<std::string>()
+                                    : field->is_null() ? std::string()
+                                                       : field->dump()});
+        table.print(c.out);
+        return kAnswered;
+    }
     // The library's own 28-line print, on C stdio's standard output, then
     // what answered.
     printProductInfo(getProductNameFull(record.get()), record.get());

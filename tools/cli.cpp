@@ -57,18 +57,16 @@ bool Context::libraryFault() {
     std::string message = kept;
     int kind = kesinfoLastFaultKind();
     bool warning = kind == KESINFO_KEPT_REPORT;
-    FaultText text =
+    std::string sentence =
         faultText(kind == KESINFO_KEPT_FAULT ? file_ : KESINFO_FILE_CHARACTERISTICS, sensorId_,
-                  flags_, message, warning, maxFileSize, verbose);
-    // With --json standard error holds the fault as one JSON line, which a
-    // script reads as surely as it reads the answer.
+                  flags_, warning, maxFileSize, verbose || json);
+    // With --json the library's message comes first, alone on its line, as
+    // scripts (and the package's tests) match it; under -v it follows.
     if (json)
-        err << text.json.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-    else {
-        err << "kesinfo: " << (warning ? "warning: " : "") << text.sentence << '\n';
-        if (verbose)
-            err << "kesinfo: the library's message: " << message << '\n';
-    }
+        err << "kesinfo: " << message << '\n';
+    err << "kesinfo: " << (warning ? "warning: " : "") << sentence << '\n';
+    if (verbose && !json)
+        err << "kesinfo: the library's message: " << message << '\n';
     if (warning)
         // The answer stands; forgotten (faultText asked the library, which
         // forgot it), the report is printed once however often the answer
@@ -115,7 +113,7 @@ Exit status:
 // The options of the command line that take a value, where it is not a
 // subcommand that comes next.
 bool takesValue(const std::string& option) {
-    return option == "--data-root" || option == "--format";
+    return option == "--data-root";
 }
 
 // The subcommands' names; the hidden one (the completion's) only when asked,
@@ -295,8 +293,7 @@ bool asksJson(int argc, char** argv) {
         std::string word = argv[i];
         if (word == "--")
             break;
-        if (word == "--json" || word == "--format=json" ||
-            (word == "--format" && i + 1 < argc && std::string(argv[i + 1]) == "json"))
+        if (word == "--json")
             return true;
     }
     return false;
@@ -352,6 +349,37 @@ bool takeMaxFileSize(std::vector<char*>& args, long long* limit, std::ostream& e
     return true;
 }
 
+// Takes "--format F" and "--format=F" out of the arguments, as
+// takeMaxFileSize does; false after a message for a form it does not know.
+bool takeFormat(std::vector<char*>& args, std::string* format, std::ostream& err) {
+    static const std::string name = "--format";
+    for (std::size_t i = 1; i < args.size();) {
+        std::string word = args[i];
+        if (word == "--")
+            break;
+        std::size_t taken = 1;
+        std::string value;
+        if (word == name && i + 1 < args.size()) {
+            value = args[i + 1];
+            taken = 2;
+        } else if (word.rfind(name + "=", 0) == 0 || word == name) {
+            value = word.size() > name.size() ? word.substr(name.size() + 1) : "";
+        } else {
+            ++i;
+            continue;
+        }
+        if (value != "text" && value != "json" && value != "csv" && value != "tsv") {
+            err << "kesinfo: " << name << " takes text, json, csv or tsv, not \"" << value
+                << "\"\nRun 'kesinfo --help' for more information.\n";
+            return false;
+        }
+        *format = value;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+    }
+    return true;
+}
+
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     // A limit on the XML files, so that a hostile or mistaken root cannot
     // make the tool read gigabytes; 0 lifts it.
@@ -361,11 +389,17 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return kUsage;
     argc = static_cast<int>(args.size());
     argv = args.data();
+    // The output form, kept out of CLI11 as --max-file-size is: text, json,
+    // or the tables as csv or tsv.
+    std::string format;
+    if (!takeFormat(args, &format, err))
+        return kUsage;
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     std::string dataRoot;
     bool verbose = false;
     bool json = false;
     bool quiet = false;
-    std::string format;
     CLI::App app("Sensor, product-catalogue, DOI and science-keyword lookups for ocean-colour "
                  "processing.",
                  "kesinfo");
@@ -387,16 +421,8 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     auto topic = std::make_shared<std::string>();
     CLI::App* help = app.add_subcommand("help", "Show the options of a subcommand");
     help->add_option("COMMAND", *topic, "The subcommand");
-    // The table format stays out of the overview, whose lines scripts
-    // compare; each subcommand's help and the manual page name it.
-    const std::vector<std::string> formats = {"text", "json", "csv", "tsv"};
-    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
         sub->add_flag("--json", json, "Machine-readable output");
-        if (sub != help)
-            sub->add_option("--format", format, "Output: text, json, or the tables as csv or tsv")
-                ->check(CLI::IsMember(formats));
-    }
-    app.add_option("--format", format)->check(CLI::IsMember(formats))->group("");
 
     // A misspelt subcommand would otherwise be reported as an unexpected
     // argument, or as a missing subcommand.
@@ -422,7 +448,8 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             given->check();
     } catch (const CLI::ParseError& e) {
         // Help and version exit with 0; every other parse error is a usage error.
-        if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr && asksJson(argc, argv)) {
+        if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr &&
+            (format == "json" || asksJson(argc, argv))) {
             out << dumpJson(versionJson()) << '\n';
             return kAnswered;
         }

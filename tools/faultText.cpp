@@ -66,8 +66,8 @@ std::string shellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
-FaultText faultText(int file, int sensorId, int flags, const std::string& message, bool warning,
-                    long long maxFileSize, bool verbose) {
+std::string faultText(int file, int sensorId, int flags, bool warning, long long maxFileSize,
+                      bool verbose) {
     const char* environment = std::getenv("KESDATAROOT");
     std::string root = environment != nullptr ? environment : "";
     std::string path;
@@ -95,15 +95,7 @@ FaultText faultText(int file, int sensorId, int flags, const std::string& messag
         step = std::string("; to see ") +
                (problem.empty() ? "where and why" : "what the data root lacks") +
                ", run: kesinfo check" + (root.empty() ? "" : " " + shellQuoted(root));
-    FaultText text;
-    text.sentence = sentence + (verbose ? "" : " (-v shows the library's message)") + step;
-    sentence += step;
-    text.json = Json{{"severity", warning ? "warning" : "error"},
-                     {"fault", sentence},
-                     {"file", path.empty() ? Json(nullptr) : Json(path)},
-                     {"root", root.empty() ? Json(nullptr) : Json(root)},
-                     {"message", message}};
-    return text;
+    return sentence + (verbose ? "" : " (-v shows the library's message)") + step;
 }
 
 } // namespace kesinfo_tool

@@ -1,27 +1,21 @@
 // A fault in the data told to people: which file of the data root is at
 // fault, what is wrong with it as far as the file system tells, and what to
-// do; the library's own message goes beside it for --verbose and JSON.
+// do. The library's own message goes beside it under --verbose and --json.
 #pragma once
 
 #include <string>
 
-#include "output.h"
 
 namespace kesinfo_tool {
 
-struct FaultText {
-    std::string sentence; // without the "kesinfo: " prefix
-    Json json;            // the sentence, the file, the root and the library's message
-};
-
-// `file` is a KESINFO_FILE_ value (or -1 for none known), `sensorId` and
+// The sentence, without the "kesinfo: " prefix. `file` is a KESINFO_FILE_ value (or -1 for none known), `sensorId` and
 // `flags` its sensor for a characteristics file; `message` is the library's
 // kept message, `warning` true for a report on an answer that stands.
 // `maxFileSize` is the limit the tool set on the XML files (0 for none);
 // without `verbose` the sentence says how to see the library's message. Asks
 // the library where the file lies, which forgets its kept message.
-FaultText faultText(int file, int sensorId, int flags, const std::string& message, bool warning,
-                    long long maxFileSize, bool verbose);
+std::string faultText(int file, int sensorId, int flags, bool warning, long long maxFileSize,
+                      bool verbose);
 
 // The text quoted for a POSIX shell when it holds anything but letters,
 // digits and "_-./=:,+@%".
