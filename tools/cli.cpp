@@ -249,8 +249,8 @@ Json helpJson(const CLI::App& app, const CLI::App* sub) {
         Json commands = Json::array();
         for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
             if (!command->get_group().empty())
-                commands.push_back(
-                    Json{{"name", command->get_name()}, {"description", command->get_description()}});
+                commands.push_back(Json{{"name", command->get_name()},
+                                        {"description", command->get_description()}});
         return Json{{"command", "kesinfo"},
                     {"description", app.get_description()},
                     {"options", optionsJson(app, false)},
@@ -464,7 +464,8 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     if (format == "json")
         json = true;
     if (json && (format == "csv" || format == "tsv"))
-        return usageError(err, "--format " + format + " excludes --json", given ? given->subcommand : help);
+        return usageError(err, "--format " + format + " excludes --json",
+                          given ? given->subcommand : help);
     if (help->parsed())
         return answerHelp(app, *topic, json, out, err);
     if (given == nullptr)

@@ -24,7 +24,8 @@ std::string fileTitle(int file, int sensorId) {
         return "the keyword table";
     case KESINFO_FILE_CHARACTERISTICS: {
         const char* name = sensorId2SensorName(sensorId);
-        return std::string("the characteristics file of ") + (name != nullptr ? name : "the sensor");
+        return std::string("the characteristics file of ") +
+               (name != nullptr ? name : "the sensor");
     }
     default:
         return "a file";
@@ -33,8 +34,7 @@ std::string fileTitle(int file, int sensorId) {
 
 // What the file system says of the file, when that is what is wrong; empty
 // when the file is there and readable, so that its content is at fault.
-std::string fileProblem(const std::string& path, int file, long long maxFileSize,
-                        bool* tooLarge) {
+std::string fileProblem(const std::string& path, int file, long long maxFileSize, bool* tooLarge) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? "is missing" : "cannot be reached";
@@ -55,9 +55,9 @@ std::string fileProblem(const std::string& path, int file, long long maxFileSize
 std::string shellQuoted(const std::string& text) {
     bool plain = !text.empty();
     for (char c : text)
-        plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || std::string("_-./=:,+@%").find(c) !=
-                                                        std::string::npos);
+        plain =
+            plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::string("_-./=:,+@%").find(c) != std::string::npos);
     if (plain)
         return text;
     std::string quoted = "'";

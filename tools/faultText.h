@@ -5,11 +5,10 @@
 
 #include <string>
 
-
 namespace kesinfo_tool {
 
-// The sentence, without the "kesinfo: " prefix. `file` is a KESINFO_FILE_ value (or -1 for none known), `sensorId` and
-// `flags` its sensor for a characteristics file; `message` is the library's
+// The sentence, without the "kesinfo: " prefix. `file` is a KESINFO_FILE_ value (or -1 for none
+// known), `sensorId` and `flags` its sensor for a characteristics file; `message` is the library's
 // kept message, `warning` true for a report on an answer that stands.
 // `maxFileSize` is the limit the tool set on the XML files (0 for none);
 // without `verbose` the sentence says how to see the library's message. Asks

@@ -245,8 +245,9 @@ void addMetadataCommands(CLI::App& app, Commands& commands) {
     doi->add_option("SENSOR", q->sensor, "Sensor, such as MODIS");
     doi->add_option("LEVEL", q->level, "Processing level, such as L2");
     CLI::Option* suiteArgument = doi->add_option("SUITE", q->suite, "Product suite, such as OC");
-    CLI::Option* version = doi->add_option("VERSION", q->version,
-                    "Version; only its major number counts (default: the latest the table lists)");
+    CLI::Option* version = doi->add_option(
+        "VERSION", q->version,
+        "Version; only its major number counts (default: the latest the table lists)");
     CLI::Option* list =
         doi->add_flag("--list", q->list, "List the table's data sets and their DOIs");
     list->excludes(platform);
