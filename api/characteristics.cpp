@@ -1,6 +1,7 @@
 // The exported functions of the sensor characteristics: the query, the line
-// splitter, the per-band constant names, the file that a query reads, and the
-// bands as people know them (names, widths, regions, the nearest band).
+// splitter, the per-band constant names, the file that a query reads, where
+// each data file lies, and the bands as people know them (names, widths,
+// regions, the nearest band).
 #include "bandConstants.h"
 #include "bandRegions.h"
 #include "boundary.h"
@@ -60,6 +61,11 @@ int kesinfoNearestBand(int sensorId, int flags, double wavelength, kesinfoBand* 
     return atReportingBoundary(-1, [&] {
         return kesinfo::nearestBandOf(sensorId, flags, wavelength, band, distance, within);
     });
+}
+
+const char* kesinfoDataFile(int file, int sensorId, int flags) {
+    return atBoundary<const char*>(nullptr,
+                                   [&] { return kesinfo::dataFileOf(file, sensorId, flags); });
 }
 
 } // extern "C"

@@ -374,6 +374,23 @@ KESINFO_API const char* kesinfoBandConstantName(int index);
  * then kept for kesinfoLastFault(). Fault: null with the kept reason, in both
  * modes; it never prints and never ends the process. */
 KESINFO_API const char* kesinfoCharacteristicsFile(int sensorId, int flags);
+/* The data files a program may name when a call faults: the product
+ * catalogue, the DOI table, the keyword table, a sensor's characteristics. */
+#define KESINFO_FILE_CATALOGUE 0
+#define KESINFO_FILE_DOI 1
+#define KESINFO_FILE_KEYWORDS 2
+#define KESINFO_FILE_CHARACTERISTICS 3
+/* The path of data file `file` (a KESINFO_FILE_ value) under the data root,
+ * whether or not it exists; `sensorId` and `flags` (KESINFO_EVAL_TREE) count
+ * for KESINFO_FILE_CHARACTERISTICS only, which gives the file that
+ * kesinfoCharacteristicsFile gives, else the sensor directory's file, where
+ * the query looks last. Reads nothing but the data root's name and, for a
+ * sensor, the file system's entries. The path lies in a buffer of the
+ * calling thread, valid until its next call of this function. Null, with the
+ * reason kept, for no data root, a `file` that names none, a sensor id
+ * outside the registry or a path longer than the query's buffers. Fault:
+ * null. */
+KESINFO_API const char* kesinfoDataFile(int file, int sensorId, int flags);
 
 /* ---- Bands as people know them ------------------------------------------ */
 /* A characteristics file may name its bands and give their widths, with the

@@ -132,6 +132,8 @@ int sensorBandOf(int sensorId, int flags, int number, kesinfoBand* band);
 int bandOfNameOf(int sensorId, int flags, const char* name, kesinfoBand* band);
 int nearestBandOf(int sensorId, int flags, double wavelength, kesinfoBand* band, double* distance,
                   int* within);
+// kesinfoDataFile's body (sensor/dataFiles.cpp).
+const char* dataFileOf(int file, int sensorId, int flags);
 // parseline's copy of the key and value of `line` into cleared buffers.
 void splitLineInto(const char* line, char* key, char* value);
 

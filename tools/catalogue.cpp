@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -65,6 +66,7 @@ struct Entry {
 bool readCatalogue(Context& c, std::vector<Entry>* entries) {
     Record record = newRecord();
     c.beforeLibrary();
+    c.about(KESINFO_FILE_CATALOGUE);
     getFirstProductInfo(record.get());
     if (c.libraryFault())
         return false;
@@ -79,6 +81,7 @@ bool readCatalogue(Context& c, std::vector<Entry>* entries) {
 bool sensorBands(Context& c, int id, std::vector<int>* rounded, std::vector<float>* wavelengths) {
     int* iwave = nullptr;
     float* fwave = nullptr;
+    c.about(KESINFO_FILE_CHARACTERISTICS, id);
     int before = rdsensorinfo(id, 0, "iwave", &iwave);
     if (c.libraryFault())
         return false;
@@ -134,6 +137,9 @@ struct Row {
 // The names the sensor supports, each with the entry that the lookup
 // resolves it to, as the library lists them; false after a fault.
 bool sensorRows(Context& c, int id, std::size_t entries, std::vector<Row>* rows) {
+    // The catalogue was walked whole before: what faults now is the sensor's
+    // characteristics, read for the names with a wavelength.
+    c.about(KESINFO_FILE_CHARACTERISTICS, id);
     int count = kesinfoSensorProducts(id);
     if (c.libraryFault() || count < 0)
         return false;
@@ -186,8 +192,11 @@ std::string nothingListed(const ListOptions& o) {
 }
 
 // The answer when nothing is listed: what was asked, with the nearest of the
-// catalogue's categories when the one asked for is none of them.
+// catalogue's categories when the one asked for is none of them. In JSON the
+// listing is then an empty array, so that a script reads a whole document.
 int nothingToList(Context& c, const ListOptions& o, const std::vector<std::string>& categories) {
+    if (c.json)
+        c.print(Json::array());
     bool unknownCategory =
         !o.category.empty() &&
         std::none_of(categories.begin(), categories.end(), [&](const std::string& known) {
@@ -217,20 +226,22 @@ std::vector<std::string> listingRow(const Entry& e, const std::string& name) {
 
 // The catalogue's entries that the filters keep, each printed as the walk
 // hands it over: nothing of the catalogue is kept but the names of its
-// categories. A fault in a later entry ends the listing there with status 1;
-// in JSON the array is then left open, so that no reader takes what came
-// before the fault for a whole answer.
+// categories. A fault in a later entry ends the listing there with status 1:
+// the text rows before it stand, for a person who reads on; JSON is written
+// to a buffer and goes out only when the walk is done, so that a script gets
+// one whole document or nothing.
 int streamProducts(Context& c, const ListOptions& o) {
     Record record = newRecord();
     c.beforeLibrary();
+    c.about(KESINFO_FILE_CATALOGUE);
     getFirstProductInfo(record.get());
     if (c.libraryFault())
         return kFault;
     // The walk's steps print nothing (no sensor is queried and faults are
-    // kept, not printed), so the answer may go out between them.
-    std::ostream& out = c.json ? c.jsonOut() : c.out;
-    JsonArrayWriter json(out);
-    RowWriter text(out, kListingHeader, kListingWidths);
+    // kept, not printed), so the text may go out between them.
+    std::ostringstream buffer;
+    JsonArrayWriter json(buffer);
+    RowWriter text(c.out, kListingHeader, kListingWidths);
     std::vector<std::string> categories;
     bool listed = false;
     do {
@@ -249,8 +260,10 @@ int streamProducts(Context& c, const ListOptions& o) {
         return kFault;
     if (!listed)
         return nothingToList(c, o, categories);
-    if (c.json)
+    if (c.json) {
         json.finish();
+        c.jsonOut() << buffer.str();
+    }
     return kAnswered;
 }
 
@@ -366,6 +379,7 @@ std::string answeredText(const productInfo_str& r) {
 // lies outside, else names of a similar spelling. False after a fault.
 bool nearMiss(Context& c, const std::string& name, int id, std::string* why) {
     int count = 0;
+    c.about(KESINFO_FILE_CATALOGUE, id);
     int kind = kesinfoNearMiss(name.c_str(), id, &count);
     if (kind < 0) {
         c.libraryFault();
@@ -400,6 +414,7 @@ int showProduct(Context& c, const std::string& name, const std::string& sensor) 
             return c.noAnswer(unknownSensor(sensor));
     } else {
         c.beforeLibrary();
+        c.about(KESINFO_FILE_CATALOGUE);
         int kind = kesinfoNameKind(name.c_str());
         if (c.libraryFault() || kind < 0)
             return kFault;
@@ -420,6 +435,7 @@ int showProduct(Context& c, const std::string& name, const std::string& sensor) 
     }
     Record record = newRecord();
     c.beforeLibrary();
+    c.about(KESINFO_FILE_CATALOGUE, id);
     // Without a sensor no entry before the answer carries a wavelength that
     // the name fits, so the lookup asks no sensor's bands.
     int found = findProductInfo(name.c_str(), id, record.get());
@@ -447,6 +463,17 @@ int showProduct(Context& c, const std::string& name, const std::string& sensor) 
                                      : Json(nullptr);
         json["entry"] = answeredJson(*record);
         c.print(json);
+        return kAnswered;
+    }
+    if (tableFormat() != TableFormat::text) {
+        // The record's fields as rows, as the JSON names them.
+        Table table({"field", "value"}, "");
+        const Json fields = recordJson(*record);
+        for (auto field = fields.begin(); field != fields.end(); ++field)
+            table.add({field.key(), field->is_string() ? field->get<std::string>()
+                                    : field->is_null() ? std::string()
+                                                       : field->dump()});
+        table.print(c.out);
         return kAnswered;
     }
     // The library's own 28-line print, on C stdio's standard output, then

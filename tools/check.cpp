@@ -134,6 +134,13 @@ int checkRoot(Context& c, const CheckOptions& options) {
                      {"warnings", counts[KESINFO_WARNING]},
                      {"notes", counts[KESINFO_NOTE]},
                      {"findings", std::move(list)}});
+    } else if (tableFormat() != TableFormat::text) {
+        // One row a finding; the counts follow from the rows.
+        Table table({"file", "line", "column", "severity", "code", "message"}, "");
+        for (const Finding& f : findings)
+            table.add({f.file, std::to_string(f.line), std::to_string(f.column),
+                       kSeverityName[f.severity], f.code, f.message});
+        table.print(c.out);
     } else {
         for (const Finding& f : findings)
             c.out << place(f) << ": " << kSeverityName[f.severity] << ": " << f.message << " ["

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dataRoot.h"
+#include "faultText.h"
 #include "kesinfo.h"
 #include "kesinfo_tool.h"
 #include "subjects.h"
@@ -50,22 +51,41 @@ bool Context::libraryFault() {
     // a record), but a fault once reported decides the answer's status.
     if (faultReported_)
         return true;
-    const char* message = kesinfoLastFault();
-    if (message == nullptr)
+    const char* kept = kesinfoLastFault();
+    if (kept == nullptr)
         return false;
-    err << "kesinfo: " << message << '\n';
+    std::string message = kept;
+    int kind = kesinfoLastFaultKind();
+    bool warning = kind == KESINFO_KEPT_REPORT;
     // The library's message says "File was not found" of any file it could
-    // not open; a cause other than a missing file is named on a line of its own.
+    // not open; a cause other than a missing file is named on a line of its
+    // own. Asked first: the calls that make the sentence forget it.
     char path[4096];
     int cause = kesinfoLastOpenError(path, sizeof path);
-    if (cause != 0 && cause != ENOENT && cause != ENOTDIR)
-        err << "kesinfo: cannot open " << path << ": " << std::strerror(cause) << '\n';
-    if (kesinfoLastFaultKind() == KESINFO_KEPT_REPORT) {
-        // The answer stands; forgotten, the report is printed once however
-        // often the answer asks before its next library call.
-        kesinfoClearFault();
-        return false;
+    std::string sentence =
+        faultText(kind == KESINFO_KEPT_FAULT ? file_ : KESINFO_FILE_CHARACTERISTICS, sensorId_,
+                  flags_, warning, maxFileSize, verbose || json);
+    auto why = [&] {
+        if (cause != 0 && cause != ENOENT && cause != ENOTDIR)
+            err << "kesinfo: cannot open " << path << ": " << std::strerror(cause) << '\n';
+    };
+    // With --json the library's message comes first, alone on its line, as
+    // scripts (and the package's tests) match it, with its cause; under -v
+    // they follow the sentence.
+    if (json) {
+        err << "kesinfo: " << message << '\n';
+        why();
     }
+    err << "kesinfo: " << (warning ? "warning: " : "") << sentence << '\n';
+    if (verbose && !json)
+        err << "kesinfo: the library's message: " << message << '\n';
+    if (!json)
+        why();
+    if (warning)
+        // The answer stands; forgotten (faultText asked the library, which
+        // forgot it), the report is printed once however often the answer
+        // asks before its next library call.
+        return false;
     faultReported_ = true;
     return true;
 }
@@ -110,10 +130,13 @@ bool takesValue(const std::string& option) {
     return option == "--data-root";
 }
 
-std::vector<std::string> subcommandNames(const CLI::App& app) {
+// The subcommands' names; the hidden one (the completion's) only when asked,
+// so that no suggestion offers it.
+std::vector<std::string> subcommandNames(const CLI::App& app, bool hidden = false) {
     std::vector<std::string> names;
     for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-        names.push_back(sub->get_name());
+        if (hidden || !sub->get_group().empty())
+            names.push_back(sub->get_name());
     return names;
 }
 
@@ -212,19 +235,88 @@ int unknownSubcommand(std::ostream& err, const std::string& word,
         nullptr);
 }
 
-int answerHelp(CLI::App& app, const std::string& topic, std::ostream& out, std::ostream& err) {
+// The options and arguments of a command as JSON: what a front end needs to
+// offer them (names, description, whether it takes a value, is required).
+Json optionsJson(const CLI::App& command, bool positional) {
+    Json list = Json::array();
+    for (const CLI::Option* option : command.get_options()) {
+        if (option->get_positional() != positional || option->get_group().empty())
+            continue;
+        Json entry = {{"name", option->get_name()}, {"description", option->get_description()}};
+        if (!positional) {
+            std::vector<std::string> names;
+            for (const std::string& name : option->get_lnames())
+                names.push_back("--" + name);
+            for (const std::string& name : option->get_snames())
+                names.push_back("-" + name);
+            entry["names"] = names;
+            entry["takesValue"] = option->get_expected_max() > 0;
+        }
+        entry["required"] = option->get_required();
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+Json helpJson(const CLI::App& app, const CLI::App* sub) {
+    if (sub == nullptr) {
+        Json commands = Json::array();
+        for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+            if (!command->get_group().empty())
+                commands.push_back(Json{{"name", command->get_name()},
+                                        {"description", command->get_description()}});
+        return Json{{"command", "kesinfo"},
+                    {"description", app.get_description()},
+                    {"options", optionsJson(app, false)},
+                    {"arguments", Json::array()},
+                    {"subcommands", std::move(commands)}};
+    }
+    return Json{{"command", sub->get_name()},
+                {"description", sub->get_description()},
+                {"options", optionsJson(*sub, false)},
+                {"arguments", optionsJson(*sub, true)},
+                {"subcommands", Json::array()}};
+}
+
+int answerHelp(CLI::App& app, const std::string& topic, bool json, std::ostream& out,
+               std::ostream& err) {
     // App::help() would describe the help subcommand itself, which was parsed.
     if (topic.empty() || topic == "help") {
-        out << app.get_formatter()->make_help(&app, "kesinfo", CLI::AppFormatMode::Normal);
+        if (json)
+            out << dumpJson(helpJson(app, nullptr)) << '\n';
+        else
+            out << app.get_formatter()->make_help(&app, "kesinfo", CLI::AppFormatMode::Normal);
         return kAnswered;
     }
     for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-        if (sub->get_name() == topic) {
-            out << sub->help("kesinfo");
+        if (sub->get_name() == topic && !sub->get_group().empty()) {
+            if (json)
+                out << dumpJson(helpJson(app, sub)) << '\n';
+            else
+                out << sub->help("kesinfo");
             return kAnswered;
         }
     }
     return unknownSubcommand(err, topic, subcommandNames(app));
+}
+
+// Whether the command line asks for JSON before CLI11 has read it: --version
+// answers while the parse is under way, perhaps before a later --json.
+bool asksJson(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word == "--")
+            break;
+        if (word == "--json")
+            return true;
+    }
+    return false;
+}
+
+Json versionJson() {
+    return Json{{"name", "kesinfo"},
+                {"version", KESINFO_VERSION_STRING},
+                {"libraryVersion", kesinfoVersion()}};
 }
 
 // 256 MiB: ten times the largest catalogue in use, far below what a machine
@@ -271,12 +363,50 @@ bool takeMaxFileSize(std::vector<char*>& args, long long* limit, std::ostream& e
     return true;
 }
 
+// Takes "--format F" and "--format=F" out of the arguments, as
+// takeMaxFileSize does; false after a message for a form it does not know.
+bool takeFormat(std::vector<char*>& args, std::string* format, std::ostream& err) {
+    static const std::string name = "--format";
+    for (std::size_t i = 1; i < args.size();) {
+        std::string word = args[i];
+        if (word == "--")
+            break;
+        std::size_t taken = 1;
+        std::string value;
+        if (word == name && i + 1 < args.size()) {
+            value = args[i + 1];
+            taken = 2;
+        } else if (word.rfind(name + "=", 0) == 0 || word == name) {
+            value = word.size() > name.size() ? word.substr(name.size() + 1) : "";
+        } else {
+            ++i;
+            continue;
+        }
+        if (value != "text" && value != "json" && value != "csv" && value != "tsv") {
+            err << "kesinfo: " << name << " takes text, json, csv or tsv, not \"" << value
+                << "\"\nRun 'kesinfo --help' for more information.\n";
+            return false;
+        }
+        *format = value;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + taken));
+    }
+    return true;
+}
+
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     // A limit on the XML files, so that a hostile or mistaken root cannot
     // make the tool read gigabytes; 0 lifts it.
     long long maxFileSize = kDefaultMaxFileSize;
     std::vector<char*> args(argv, argv + argc);
     if (!takeMaxFileSize(args, &maxFileSize, err))
+        return kUsage;
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    // The output form, kept out of CLI11 as --max-file-size is: text, json,
+    // or the tables as csv or tsv.
+    std::string format;
+    if (!takeFormat(args, &format, err))
         return kUsage;
     argc = static_cast<int>(args.size());
     argv = args.data();
@@ -288,7 +418,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                  "processing.",
                  "kesinfo");
     app.footer(kFooter);
-    app.set_version_flag("--version", "kesinfo " KESINFO_VERSION_STRING);
+    app.set_version_flag("-V,--version", "kesinfo " KESINFO_VERSION_STRING);
     app.add_option("--data-root", dataRoot, "Data root directory (overrides KESDATAROOT)");
     app.add_flag("-v,--verbose", verbose, "Let the library print its progress messages");
     app.add_flag("-q,--quiet", quiet, "Say nothing about falling back on the bundled data");
@@ -301,18 +431,19 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     addCatalogueCommands(app, commands);
     addMetadataCommands(app, commands);
     addCheckCommands(app, commands);
-    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-        sub->add_flag("--json", json, "Machine-readable output");
-
+    addCompleteCommands(app, commands);
     auto topic = std::make_shared<std::string>();
     CLI::App* help = app.add_subcommand("help", "Show the options of a subcommand");
     help->add_option("COMMAND", *topic, "The subcommand");
+    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        sub->add_flag("--json", json, "Machine-readable output");
 
     // A misspelt subcommand would otherwise be reported as an unexpected
     // argument, or as a missing subcommand.
     std::string first = firstWord(argc, argv);
+    std::vector<std::string> all = subcommandNames(app, true);
     std::vector<std::string> names = subcommandNames(app);
-    if (!first.empty() && std::find(names.begin(), names.end(), first) == names.end()) {
+    if (!first.empty() && std::find(all.begin(), all.end(), first) == all.end()) {
         bool wantsHelp = false;
         for (int i = 1; i < argc; ++i)
             wantsHelp =
@@ -331,6 +462,11 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             given->check();
     } catch (const CLI::ParseError& e) {
         // Help and version exit with 0; every other parse error is a usage error.
+        if (dynamic_cast<const CLI::CallForVersion*>(&e) != nullptr &&
+            (format == "json" || asksJson(argc, argv))) {
+            out << dumpJson(versionJson()) << '\n';
+            return kAnswered;
+        }
         if (e.get_exit_code() == 0)
             return app.exit(e, out, err) == 0 ? kAnswered : kUsage;
         const CLI::App* sub = nullptr;
@@ -339,8 +475,13 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                 sub = candidate;
         return usageError(err, usageMessage(e, app, sub), sub);
     }
+    if (format == "json")
+        json = true;
+    if (json && (format == "csv" || format == "tsv"))
+        return usageError(err, "--format " + format + " excludes --json",
+                          given ? given->subcommand : help);
     if (help->parsed())
-        return answerHelp(app, *topic, out, err);
+        return answerHelp(app, *topic, json, out, err);
     if (given == nullptr)
         return kUsage; // not reached: CLI11 requires one subcommand
     bool usesDataRoot = !given->usesDataRoot || given->usesDataRoot();
@@ -358,7 +499,12 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         long long previous;
         ~FileSizeLimit() { kesinfoSetMaxFileSize(previous); }
     } fileSizeLimit{kesinfoSetMaxFileSize(maxFileSize)};
+    TableFormatScope tables(format == "csv"   ? TableFormat::csv
+                            : format == "tsv" ? TableFormat::tsv
+                                              : TableFormat::text);
     Context c{out, err, json, quiet, dataRoot};
+    c.verbose = verbose;
+    c.maxFileSize = maxFileSize;
     return given->answer(c);
 }
 

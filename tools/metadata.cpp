@@ -2,6 +2,7 @@
 // keywords, and the listings of both tables: what their coordinates and
 // suites are, each with the library's answer for it.
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@ namespace {
 
 struct DoiQuestion {
     std::string platform, sensor, level, suite, version;
+    bool versionGiven = false; // an empty VERSION asks for no version
     bool list = false;
 };
 
@@ -53,20 +55,77 @@ std::string doiNearMiss(const DoiQuestion& q) {
     return text;
 }
 
-int showDoi(Context& c, const DoiQuestion& q) {
+// The versions the table lists for a data set, as the lookup can find them;
+// empty when the table lacks the data set before its version (or a fault).
+std::vector<std::string> versionsOf(const DoiQuestion& q) {
+    std::vector<std::string> versions;
+    int step = kesinfoDoiMissStep(q.platform.c_str(), q.sensor.c_str(), q.level.c_str(),
+                                  q.suite.c_str(), "");
+    if (step == KESINFO_DOI_VERSION)
+        for (int i = 0, n = kesinfoDoiMissNameCount(); i < n; ++i)
+            versions.emplace_back(kesinfoDoiMissName(i));
+    return versions;
+}
+
+// The latest of the versions: the greatest number, the table's later one of
+// two equal; a name that is no number counts as 0.
+std::string latestVersion(const std::vector<std::string>& versions) {
+    std::string latest;
+    double best = 0;
+    for (const std::string& version : versions) {
+        double value = std::strtod(version.c_str(), nullptr);
+        if (latest.empty() || value >= best) {
+            latest = version;
+            best = value;
+        }
+    }
+    return latest;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    return text;
+}
+
+int showDoi(Context& c, DoiQuestion q) {
     c.beforeLibrary();
+    c.about(KESINFO_FILE_DOI);
+    // Without a version: the latest the table lists, and which those are.
+    std::vector<std::string> versions;
+    if (!q.versionGiven) {
+        versions = versionsOf(q);
+        if (c.libraryFault())
+            return kFault;
+        if (!versions.empty()) {
+            q.version = latestVersion(versions);
+            if (!c.json)
+                c.err << "kesinfo: the table lists version" << (versions.size() > 1 ? "s " : " ")
+                      << joined(versions) << "; this is the latest, " << q.version << '\n';
+        }
+    }
     const char* doi = getDOI(q.platform.c_str(), q.sensor.c_str(), q.level.c_str(), q.suite.c_str(),
                              q.version.c_str());
     if (c.libraryFault())
         return kFault;
     if (doi == nullptr)
         return c.noAnswer("no DOI for platform \"" + q.platform + "\", sensor \"" + q.sensor +
-                          "\", level \"" + q.level + "\", suite \"" + q.suite + "\", version \"" +
-                          q.version + "\"" + doiNearMiss(q));
-    if (c.json)
-        c.print(doiJson(q, doi));
-    else
+                          "\", level \"" + q.level + "\", suite \"" + q.suite + "\"" +
+                          (q.version.empty() ? "" : ", version \"" + q.version + "\"") +
+                          doiNearMiss(q));
+    if (c.json) {
+        Json json = doiJson(q, doi);
+        if (!versions.empty())
+            json["versions"] = versions;
+        c.print(json);
+    } else if (tableFormat() != TableFormat::text) {
+        Table table({"platform", "sensor", "level", "suite", "version", "doi"}, "");
+        table.add({q.platform, q.sensor, q.level, q.suite, q.version, doi});
+        table.print(c.out);
+    } else {
         c.out << doi << '\n';
+    }
     return kAnswered;
 }
 
@@ -74,11 +133,15 @@ int showDoi(Context& c, const DoiQuestion& q) {
 // answers, in the table's order, each once.
 int listDois(Context& c) {
     c.beforeLibrary();
+    c.about(KESINFO_FILE_DOI);
     int count = kesinfoDoiDataSetCount();
     if (c.libraryFault())
         return kFault;
-    if (count <= 0)
+    if (count <= 0) {
+        if (c.json)
+            c.print(Json::array());
         return c.noAnswer("no DOIs in the table");
+    }
     std::vector<std::pair<DoiQuestion, std::string>> found;
     for (int i = 0; i < count; ++i)
         found.emplace_back(DoiQuestion{kesinfoDoiDataSet(i, KESINFO_DOI_PLATFORM),
@@ -120,6 +183,7 @@ std::vector<std::string> suiteNames() {
 
 int showKeywords(Context& c, const std::string& suite) {
     c.beforeLibrary();
+    c.about(KESINFO_FILE_KEYWORDS);
     std::vector<std::string> keywords = keywordsOf(suite);
     if (c.libraryFault())
         return kFault;
@@ -128,6 +192,11 @@ int showKeywords(Context& c, const std::string& suite) {
                           didYouMean(nearestWords(suite, suiteNames(), 3), true));
     if (c.json) {
         c.print(Json{{"suite", suite}, {"keywords", keywords}});
+    } else if (tableFormat() != TableFormat::text) {
+        Table table({"keyword"}, "");
+        for (const std::string& keyword : keywords)
+            table.add({keyword});
+        table.print(c.out);
     } else {
         for (const std::string& keyword : keywords)
             c.out << keyword << '\n';
@@ -138,6 +207,7 @@ int showKeywords(Context& c, const std::string& suite) {
 // The suites the table names that the lookup answers, each once.
 int listKeywords(Context& c) {
     c.beforeLibrary();
+    c.about(KESINFO_FILE_KEYWORDS);
     std::vector<std::string> suites = suiteNames();
     if (c.libraryFault())
         return kFault;
@@ -147,8 +217,11 @@ int listKeywords(Context& c) {
         if (c.libraryFault())
             return kFault;
     }
-    if (found.empty())
+    if (found.empty()) {
+        if (c.json)
+            c.print(Json::array());
         return c.noAnswer("no suites in the table");
+    }
     if (c.json) {
         Json rows = Json::array();
         for (const auto& [suite, keywords] : found)
@@ -171,17 +244,19 @@ void addMetadataCommands(CLI::App& app, Commands& commands) {
     CLI::Option* platform = doi->add_option("PLATFORM", q->platform, "Platform, such as Aqua");
     doi->add_option("SENSOR", q->sensor, "Sensor, such as MODIS");
     doi->add_option("LEVEL", q->level, "Processing level, such as L2");
-    doi->add_option("SUITE", q->suite, "Product suite, such as OC");
-    CLI::Option* version =
-        doi->add_option("VERSION", q->version, "Version; only its major number counts");
+    CLI::Option* suiteArgument = doi->add_option("SUITE", q->suite, "Product suite, such as OC");
+    CLI::Option* version = doi->add_option(
+        "VERSION", q->version,
+        "Version; only its major number counts (default: the latest the table lists)");
     CLI::Option* list =
         doi->add_flag("--list", q->list, "List the table's data sets and their DOIs");
     list->excludes(platform);
     commands.add(
         doi, [q](Context& c) { return q->list ? listDois(c) : showDoi(c, *q); },
-        [q, list, version] {
-            if (list->count() == 0 && version->count() == 0)
-                throw CLI::RequiredError("PLATFORM SENSOR LEVEL SUITE VERSION (or --list)");
+        [q, list, suiteArgument, version] {
+            q->versionGiven = version->count() > 0;
+            if (list->count() == 0 && suiteArgument->count() == 0)
+                throw CLI::RequiredError("PLATFORM SENSOR LEVEL SUITE (or --list)");
         });
 
     auto suite = std::make_shared<std::string>();

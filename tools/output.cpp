@@ -42,6 +42,70 @@ Json doubleJson(double value) {
     return std::isfinite(value) ? Json(value) : Json(nullptr);
 }
 
+namespace {
+TableFormat currentFormat = TableFormat::text;
+} // namespace
+
+TableFormat tableFormat() {
+    return currentFormat;
+}
+
+TableFormatScope::TableFormatScope(TableFormat format) : previous_(currentFormat) {
+    currentFormat = format;
+}
+
+TableFormatScope::~TableFormatScope() {
+    currentFormat = previous_;
+}
+
+namespace {
+
+std::string csvCell(const std::string& cell) {
+    if (cell.find_first_of(",\"\r\n") == std::string::npos)
+        return cell;
+    std::string quoted = "\"";
+    for (char c : cell)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string tsvCell(const std::string& cell) {
+    std::string escaped;
+    for (char c : cell) {
+        switch (c) {
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\\':
+            escaped += "\\\\";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace
+
+std::string delimitedRow(const std::vector<std::string>& row, TableFormat format) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        if (c > 0)
+            line += format == TableFormat::csv ? ',' : '\t';
+        line += format == TableFormat::csv ? csvCell(row[c]) : tsvCell(row[c]);
+    }
+    // CSV's line end is CR LF by the RFC, but every reader takes LF, and LF
+    // is what a pipe into another tool expects.
+    return line + '\n';
+}
+
 Table::Table(std::vector<std::string> header, std::string alignment)
     : alignment_(std::move(alignment)) {
     rows_.push_back(std::move(header));
@@ -52,6 +116,11 @@ void Table::add(std::vector<std::string> row) {
 }
 
 void Table::print(std::ostream& out) const {
+    if (tableFormat() != TableFormat::text) {
+        for (const auto& row : rows_)
+            out << delimitedRow(row, tableFormat());
+        return;
+    }
     std::vector<std::size_t> width(rows_.front().size(), 0);
     for (const auto& row : rows_)
         for (std::size_t c = 0; c < row.size(); ++c)
@@ -84,6 +153,10 @@ void RowWriter::add(const std::vector<std::string>& row) {
 }
 
 void RowWriter::write(const std::vector<std::string>& row) {
+    if (tableFormat() != TableFormat::text) {
+        out_ << delimitedRow(row, tableFormat());
+        return;
+    }
     std::string line;
     for (std::size_t c = 0; c < row.size(); ++c) {
         if (c > 0)

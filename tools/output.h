@@ -1,5 +1,5 @@
-// The tool's output helpers: aligned text tables, JSON values and the text of
-// numbers, shared by every subject.
+// The tool's output helpers: aligned text tables (or CSV and TSV rows), JSON
+// values and the text of numbers, shared by every subject.
 #pragma once
 
 #include <ostream>
@@ -11,6 +11,27 @@
 namespace kesinfo_tool {
 
 using Json = nlohmann::ordered_json;
+
+// How the tables go out: aligned text for people, or delimited rows for a
+// spreadsheet (CSV as RFC 4180 quotes it; TSV with tab, line feed, carriage
+// return and backslash written as \t, \n, \r and \\).
+enum class TableFormat { text, csv, tsv };
+
+// The format every Table and RowWriter uses: one per command line, set by
+// the command line's --format for its whole answer (TableFormatScope).
+TableFormat tableFormat();
+struct TableFormatScope {
+    explicit TableFormatScope(TableFormat format);
+    ~TableFormatScope();
+    TableFormatScope(const TableFormatScope&) = delete;
+    TableFormatScope& operator=(const TableFormatScope&) = delete;
+
+  private:
+    TableFormat previous_;
+};
+
+// One row of delimited cells, with its line feed, as `format` writes it.
+std::string delimitedRow(const std::vector<std::string>& row, TableFormat format);
 
 // The JSON text, indented by two. Bytes that are not UTF-8 (a Latin-1 letter
 // in a data file, or in an argument) become U+FFFD instead of an exception.

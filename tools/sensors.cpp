@@ -163,12 +163,16 @@ bool readBands(Context& c, int id, int flags, bool all, Bands* bands) {
 
 void printSensorText(int id, const Bands& bands, bool all, const std::string& file,
                      std::ostream& out) {
+    // As CSV or TSV the answer is its one table, the bands.
+    bool delimited = tableFormat() != TableFormat::text;
     Table identity = identityTable();
     identity.add(identityRow(id));
-    identity.print(out);
-    out << "\ncharacteristics: " << file << "\nbands: " << bands.total() << " total, "
-        << bands.beforeInfrared << " before infrared, " << bands.infrared << " infrared, "
-        << bands.visible << " visible\n\n";
+    if (!delimited) {
+        identity.print(out);
+        out << "\ncharacteristics: " << file << "\nbands: " << bands.total() << " total, "
+            << bands.beforeInfrared << " before infrared, " << bands.infrared << " infrared, "
+            << bands.visible << " visible\n\n";
+    }
 
     // The rounded wavelength is the one that product names carry (Rrs_413
     // for a band at 412.5 nm).
@@ -218,6 +222,7 @@ int showSensor(Context& c, const SensorChoice& choice, bool eval, bool all) {
         return c.noAnswer(choice.what());
     Bands bands;
     c.beforeLibrary();
+    c.about(KESINFO_FILE_CHARACTERISTICS, id, eval ? KESINFO_EVAL_TREE : 0);
     if (!readBands(c, id, eval ? KESINFO_EVAL_TREE : 0, all, &bands))
         return kFault;
     std::string file = characteristicsFile(id, eval);

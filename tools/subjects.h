@@ -33,6 +33,18 @@ struct Context {
     bool json = false;
     bool quiet = false;   // no notice of the bundled data root
     std::string dataRoot; // --data-root, empty when not given
+    bool verbose = false; // the library's own message under a fault's sentence
+    long long maxFileSize = 0;
+
+    // The data file (a KESINFO_FILE_ value, with the sensor's id and query
+    // flags for a characteristics file) that the next library calls read, so
+    // that a fault they meet can name it. A report is always the sensor's
+    // characteristics file, whatever was asked.
+    void about(int file, int sensorId = -1, int flags = 0) {
+        file_ = file;
+        sensorId_ = sensorId;
+        flags_ = flags;
+    }
 
     // Call before every library call that reads the data root. The library
     // may print there (the record, progress) with C stdio, so everything the
@@ -42,10 +54,11 @@ struct Context {
     void beforeLibrary();
 
     // Whether the library call just made, or one before it, met a fault in
-    // the data: then its message is reported on err, once, and the answer's
-    // status is kFault. A report on a call that still answered (a sensor's
+    // the data: then it is reported on err, once, as one sentence that names
+    // the file and what to do (faultText.h), and the answer's status is
+    // kFault. A report on a call that still answered (a sensor's
     // characteristics missing on the way to the entry found) is no fault:
-    // it goes to err as a warning, in the same words, and the answer stands.
+    // it goes to err as a warning, and the answer stands.
     bool libraryFault();
 
     // Reports on err that nothing matches and returns kNoAnswer.
@@ -63,6 +76,9 @@ struct Context {
     ~Context() { restoreStdout(); }
 
   private:
+    int file_ = -1;
+    int sensorId_ = -1;
+    int flags_ = 0;
     bool rootSelected_ = false;
     bool faultReported_ = false;
     int savedStdout_ = -1;
@@ -103,5 +119,7 @@ void addSensorCommands(CLI::App& app, Commands& commands);
 void addCatalogueCommands(CLI::App& app, Commands& commands);
 void addMetadataCommands(CLI::App& app, Commands& commands);
 void addCheckCommands(CLI::App& app, Commands& commands);
+// Hidden: the words of the bash completion.
+void addCompleteCommands(CLI::App& app, Commands& commands);
 
 } // namespace kesinfo_tool

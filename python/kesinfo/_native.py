@@ -179,6 +179,7 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoBandConstantCount": (ctypes.c_int, []),
     "kesinfoBandConstantName": (ctypes.c_char_p, [ctypes.c_int]),
     "kesinfoCharacteristicsFile": (ctypes.c_char_p, [ctypes.c_int, ctypes.c_int]),
+    "kesinfoDataFile": (ctypes.c_char_p, [ctypes.c_int, ctypes.c_int, ctypes.c_int]),
     "kesinfoKeywordCount": (ctypes.c_int, [ctypes.c_char_p]),
     "kesinfoKeyword": (ctypes.c_char_p, [ctypes.c_int]),
     "kesinfoKeywordSuiteCount": (ctypes.c_int, []),

@@ -36,4 +36,20 @@ expect "--list" doi --li
 expect "--strict" check --st
 expect "keywords" help keyw
 expect "" sensors ''
+export KESDATAROOT=$small_root
+# Without a sensor: the names that need none, not the wavelength patterns.
+expect "chl_oc3 chl_oc4" product chl
+expect "l2_flags" product l
+expect "" product chl_oc3 ''
+expect "Ocean\\ Biology Ocean\\ Colour" products --category Oc
+expect "FIXTURE" keywords F
+expect "" keywords FIXTURE ''
+# A DOI's coordinates, each under those typed before it (any case).
+expect "AQUA" doi A
+expect "MODIS" doi aqua ''
+expect "L2 L3B" --json doi Aqua MODIS L
+expect "2022" doi AQUA MODIS L2 OC ''
+expect "" doi Nowhere ''
+expect "csv" sensors --format c
+expect "-V" -V
 exit $failed

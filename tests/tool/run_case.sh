@@ -11,9 +11,8 @@
 # roots; in expected output @ANY@ matches any text within a line (for the
 # library's source locations). With --json among the arguments, standard
 # output must be empty or one JSON document that the subcommand's schema
-# (SCHEMA_DIR/<subcommand>.schema.json) validates; after a fault (status 1)
-# it may instead be the start of a listing that the fault cut short, with the
-# fault's message on standard error.
+# (SCHEMA_DIR/<subcommand>.schema.json, help.schema.json for help and
+# version.schema.json for --version) validates, whatever the status.
 #
 # usage: run_case.sh TOOL CASE_DIR PYTHON DATA_ROOT FIXTURES_DIR SCHEMA_DIR
 set -uo pipefail
@@ -102,13 +101,10 @@ expected_file "$case_dir/stderr" "$work/want_stderr"
 compare stdout "$work/want_stdout" "$work/stdout"
 compare stderr "$work/want_stderr" "$work/stderr"
 
-if printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ] && [ "$status" = 1 ] &&
+if printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ] &&
     ! "$python" -c 'import json, sys; json.load(sys.stdin)' <"$work/stdout" 2>/dev/null; then
-    # A listing that a fault cut short: its message must say so.
-    if ! grep -q '^kesinfo: ' "$work/stderr"; then
-        echo "--- standard output is not JSON, and no fault was reported"
-        failed=1
-    fi
+    echo "--- standard output is not one whole JSON document"
+    failed=1
 elif printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ]; then
     schema=""
     for arg in "${args[@]}"; do
@@ -117,6 +113,9 @@ elif printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ]; t
             break
         fi
     done
+    if [ -z "$schema" ] && printf '%s\n' "${args[@]}" | grep -qx -e --version -e -V; then
+        schema=$schemas/version.schema.json
+    fi
     if [ -z "$schema" ]; then
         echo "--- no schema for the JSON of: ${args[*]}"
         failed=1

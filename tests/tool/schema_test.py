@@ -27,6 +27,8 @@ for case in sorted(p for p in cases.glob("*/*") if (p / "cmd").is_file()):
     if "--json" not in args or not stdout.is_file() or stdout.stat().st_size == 0:
         continue
     subcommand = next((a for a in args if (schemas / f"{a}.schema.json").is_file()), None)
+    if subcommand is None and ("--version" in args or "-V" in args):
+        subcommand = "version"
     if subcommand is None:
         print(f"FAIL {case}: no schema")
         failures += 1

@@ -410,3 +410,24 @@ TEST(JsonArrayWriter, WritesWhatAWholeArrayDumps) {
 }
 
 } // namespace
+
+// A cell that holds the delimiter, a quote, a line end or a backslash comes
+// back whole from a CSV or TSV reader.
+TEST(ToolOutput, DelimitedCellsSurviveTheirSpecialCharacters) {
+    using kesinfo_tool::delimitedRow;
+    using kesinfo_tool::TableFormat;
+    const struct {
+        std::vector<std::string> row;
+        std::string csv, tsv;
+    } cases[] = {
+        {{"plain", "two words"}, "plain,two words\n", "plain\ttwo words\n"},
+        {{"a,b", "say \"hi\""}, "\"a,b\",\"say \"\"hi\"\"\"\n", "a,b\tsay \"hi\"\n"},
+        {{"line\nfeed", "cr\r"}, "\"line\nfeed\",\"cr\r\"\n", "line\\nfeed\tcr\\r\n"},
+        {{"tab\there", "back\\slash"}, "tab\there,back\\slash\n", "tab\\there\tback\\\\slash\n"},
+        {{"", ""}, ",\n", "\t\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(delimitedRow(c.row, TableFormat::csv), c.csv);
+        EXPECT_EQ(delimitedRow(c.row, TableFormat::tsv), c.tsv);
+    }
+}
