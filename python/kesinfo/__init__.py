@@ -89,9 +89,10 @@ def _package_version() -> Optional[str]:
         return str(version)
     except ImportError:
         pass
-    header = _native._PACKAGE_DIR.parent.parent / "include" / "kesinfo_version.h"
+    header = os.path.join(_native._SOURCE_DIR, "include", "kesinfo_version.h")
     try:
-        text = header.read_text()
+        with open(header, encoding="utf-8") as opened:
+            text = opened.read()
     except OSError:
         return None
     parts = []
