@@ -60,7 +60,18 @@ def lookup_ratio() -> tuple[float, float]:
         return kesinfo.find_product("chl_ocx", "MODISA")
 
     assert floor() == 1 and package() is not None
-    return per_call(package), per_call(floor)
+    return interleaved(package, floor)
+
+
+def interleaved(measured: "callable[[], object]", floor: "callable[[], object]", number: int = 2000,
+                repeat: int = 25) -> tuple[float, float]:
+    """The best time of one call of each, their repeats taken in turn, so
+    that a burst of load on the machine hits both alike."""
+    best_measured = best_floor = float("inf")
+    for _ in range(repeat):
+        best_measured = min(best_measured, timeit.timeit(measured, number=number))
+        best_floor = min(best_floor, timeit.timeit(floor, number=number))
+    return best_measured / number, best_floor / number
 
 
 def bands_ratio() -> tuple[float, float]:

@@ -6,15 +6,21 @@
  *   thread and from a thread of its own: status 0 and the handler's answers;
  * - several threads meeting a fault at once in exit mode: one message, status
  *   1, and the program's atexit handler and buffered output intact;
- * - fork while another thread is in a call: the child answers at once.
+ * - fork while another thread is in a call: the child answers at once;
+ * - the first call of the process, and the first call of a new thread, with
+ *   the heap exhausted: an allocation failure like any other (exit mode: the
+ *   message and status 1; return mode: no answer and the kept message), never
+ *   an abort. These rounds run before the program's first call of its own.
  * Run with KESDATAROOT at the sample data; argument 1 is the library's path
  * for the dlopen build. */
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +37,7 @@ static struct {
     int (*rdsensorinfo)(int, int, const char*, void*);
     void (*kesinfoReload)(void);
     int (*kesinfoSetFaultMode)(int);
+    const char* (*kesinfoLastFault)(void);
 } lib;
 
 static void bind(const char* library) {
@@ -43,6 +50,7 @@ static void bind(const char* library) {
     lib.rdsensorinfo = rdsensorinfo;
     lib.kesinfoReload = kesinfoReload;
     lib.kesinfoSetFaultMode = kesinfoSetFaultMode;
+    lib.kesinfoLastFault = kesinfoLastFault;
 #else
     void* handle = RTLD_DEFAULT;
     if (library != NULL) {
@@ -60,6 +68,7 @@ static void bind(const char* library) {
     BIND(rdsensorinfo);
     BIND(kesinfoReload);
     BIND(kesinfoSetFaultMode);
+    BIND(kesinfoLastFault);
 #undef BIND
 #endif
     if (lib.findProductInfo == NULL || lib.freeProductInfo == NULL) {
@@ -201,6 +210,120 @@ static void forkWhileBusy(void) {
     _exit(0);
 }
 
+/* ---- The first calls with the heap exhausted --------------------------------- */
+
+/* Only where the library is linked: glibc allocates a dlopened library's
+ * thread-local block at its first use in each thread, and ends the process
+ * ("cannot allocate memory for thread-local data") when it cannot, before the
+ * library runs. The address-space cap cannot hold a sanitizer's own mappings. */
+#if !defined(KESINFO_LINKED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HEAP_ROUNDS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HEAP_ROUNDS 0
+#endif
+#endif
+#ifndef HEAP_ROUNDS
+#define HEAP_ROUNDS 1
+#endif
+
+/* Every block the heap still gave, chained through the blocks themselves. */
+static void* hoard = NULL;
+static struct rlimit roomy;
+
+/* Caps the address space at what is mapped now and takes every block the
+ * heap still holds: from then on every allocation fails, the library's, the
+ * C++ runtime's and stdio's alike, as in a process whose heap is exhausted.
+ * Allocates nothing itself. */
+static void exhaustHeap(void) {
+    char text[64];
+    int fd = open("/proc/self/statm", O_RDONLY);
+    ssize_t got = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+    if (fd >= 0)
+        close(fd);
+    if (got <= 0)
+        _exit(4);
+    text[got] = '\0';
+    struct rlimit capped;
+    if (getrlimit(RLIMIT_AS, &roomy) != 0)
+        _exit(4);
+    capped = roomy;
+    capped.rlim_cur = (rlim_t)strtoul(text, NULL, 10) * (rlim_t)sysconf(_SC_PAGESIZE);
+    if (setrlimit(RLIMIT_AS, &capped) != 0)
+        _exit(4);
+    for (size_t size = (size_t)1 << 20; size >= sizeof(void*); size /= 2) {
+        void* block;
+        while ((block = malloc(size)) != NULL) {
+            *(void**)block = hoard;
+            hoard = block;
+        }
+    }
+}
+
+/* Gives back what exhaustHeap took. */
+static void releaseHeap(void) {
+    while (hoard != NULL) {
+        void* next = *(void**)hoard;
+        free(hoard);
+        hoard = next;
+    }
+    setrlimit(RLIMIT_AS, &roomy);
+}
+
+/* A call that reads a data file and hands out a result of the thread's own,
+ * and the message it kept; printed unbuffered, since stdio cannot allocate. */
+static void firstCall(void) {
+    const char* doi = lib.getDOI("Aqua", "MODIS", "L2", "OC", "2022");
+    const char* fault = lib.kesinfoLastFault();
+    printf("answer %s, kept %s\n", doi != NULL ? doi : "(null)", fault != NULL ? fault : "(none)");
+}
+
+static int startLine[2];
+
+static void* firstCallOfAThread(void* unused) {
+    (void)unused;
+    char go;
+    if (read(startLine[0], &go, 1) != 1)
+        _exit(5);
+    firstCall();
+    return NULL;
+}
+
+/* The first call of the process (or of a thread started before the heap ran
+ * out, which has never called), then, in return mode, the same call once the
+ * heap is back. */
+static void exhaustedFirstCall(int returnMode, int inThread) {
+    setvbuf(stdout, NULL, _IONBF, 0);
+    if (returnMode)
+        lib.kesinfoSetFaultMode(KESINFO_FAULT_RETURN); /* allocates nothing */
+    pthread_t thread;
+    if (inThread &&
+        (pipe(startLine) != 0 || pthread_create(&thread, NULL, firstCallOfAThread, NULL) != 0))
+        _exit(3);
+    exhaustHeap();
+    if (inThread) {
+        if (write(startLine[1], "g", 1) != 1 || pthread_join(thread, NULL) != 0)
+            _exit(3);
+    } else {
+        firstCall();
+    }
+    releaseHeap();
+    firstCall();
+}
+
+static void exitModeFirstCall(void) {
+    exhaustedFirstCall(0, 0);
+}
+static void exitModeFirstCallOfAThread(void) {
+    exhaustedFirstCall(0, 1);
+}
+static void returnModeFirstCall(void) {
+    exhaustedFirstCall(1, 0);
+}
+static void returnModeFirstCallOfAThread(void) {
+    exhaustedFirstCall(1, 1);
+}
+
 static int failures = 0;
 
 static void expect(int ok, const char* what, int round, const struct Run* run) {
@@ -217,6 +340,31 @@ int main(int argc, char** argv) {
     if (sampleRoot == NULL) {
         fprintf(stderr, "KESDATAROOT is not set\n");
         return 2;
+    }
+
+    /* Before any call of this process's own: each child's call is its first. */
+    if (HEAP_ROUNDS) {
+        static const char recovered[] = "answer (null), kept -E- out of memory\n"
+                                        "answer 10.5067/AQUA/MODIS/L2/OC/2022, kept (none)\n";
+        static const struct {
+            const char* what;
+            void (*body)(void);
+            int status;
+            const char* out;
+        } heapRounds[] = {
+            {"exit mode, the process's first call", exitModeFirstCall, 1, "-E- out of memory\n"},
+            {"exit mode, a thread's first call", exitModeFirstCallOfAThread, 1,
+             "-E- out of memory\n"},
+            {"return mode, the process's first call", returnModeFirstCall, 0, recovered},
+            {"return mode, a thread's first call", returnModeFirstCallOfAThread, 0, recovered},
+        };
+        for (int round = 0; round < 5; ++round)
+            for (size_t i = 0; i < sizeof heapRounds / sizeof heapRounds[0]; ++i) {
+                struct Run run = inChild(heapRounds[i].body);
+                expect(run.status == heapRounds[i].status &&
+                           strcmp(run.out, heapRounds[i].out) == 0,
+                       heapRounds[i].what, round, &run);
+            }
     }
 
     char expected[1024], line[256];

@@ -24,6 +24,7 @@
 #include "kesinfo.h"
 #include "kesinfo_check.h"
 #include "kesinfo_internal.h"
+#include "test_support.h"
 
 namespace {
 
@@ -397,6 +398,104 @@ TEST(Threads, EachThreadHasItsOwnMetadataLists) {
     }
     other.join();
     EXPECT_EQ(kesinfoDoiMissNameCount(), 0); // this thread asked for no miss
+}
+
+// One call's whole answer and the message it kept, as text.
+std::string withKept(std::string answer) {
+    return answer + " | kept " + orNull(kesinfoLastFault());
+}
+
+// The answers a root gives, one call each, so that no answer can straddle a
+// switch of roots.
+struct RootCall {
+    const char* what;
+    std::string (*call)();
+};
+const RootCall kRootCalls[] = {
+    {"Rrs_443", [] { return withKept(lookupAnswer("Rrs_443", 7)); }},
+    {"chl_ocx", [] { return withKept(lookupAnswer("chl_ocx", 7)); }},
+    {"only", [] { return withKept(lookupAnswer("only", 7)); }},
+    {"iwave",
+     [] {
+         int* waves = nullptr;
+         int bands = rdsensorinfo(7, 0, "iwave", &waves);
+         std::string text = std::to_string(bands) + ":";
+         for (int i = 0; waves != nullptr && i < bands; ++i)
+             text += " " + std::to_string(waves[i]);
+         return withKept(text);
+     }},
+    {"doi", [] { return withKept(orNull(getDOI("aqua", "modis", "l2", "oc", "2022"))); }},
+    {"keywords", [] { return withKept(orNull(getGCMDKeywords("OC"))); }},
+};
+
+// Threads that call while another switches the process between two data
+// roots: every answer is the one of the sample root or the one of the other,
+// never a mixture, a crash or (under ThreadSanitizer) a race. Null gives the
+// root back to KESDATAROOT, the sample root here.
+TEST(Threads, EveryAnswerComesFromOneRootWhileAnotherThreadSwitchesRoots) {
+    setenv("KESDATAROOT", KESINFO_SOURCE_DIR "/data", 1);
+    want_verbose = 0;
+    TempDataRoot other;
+    other.write("common/product.xml",
+                "<products><product name=\"only\"><units>u</units><category>Test</category>"
+                "<algorithm><description>only here</description></algorithm></product>"
+                "<product "
+                "name=\"Rrs\"><units>1</units><category>Test</category><paramDesignator>wave</"
+                "paramDesignator>"
+                "<algorithm><description>other Rrs %d</description></algorithm>"
+                "</product></products>");
+    other.write("modis/aqua/kelvo_sensor_info.dat",
+                "Nbands = 2\nLambda(1) = 443\nLambda(2) = 555\n");
+    int previous = kesinfoSetFaultMode(KESINFO_FAULT_RETURN); // the other root lacks tables
+    constexpr std::size_t kCalls = std::size(kRootCalls);
+    std::vector<std::string> sample(kCalls), changed(kCalls);
+    ASSERT_EQ(kesinfoSetDataRoot(other.path().c_str()), 0);
+    for (std::size_t i = 0; i < kCalls; ++i)
+        changed[i] = kRootCalls[i].call();
+    ASSERT_EQ(kesinfoSetDataRoot(nullptr), 0);
+    for (std::size_t i = 0; i < kCalls; ++i) {
+        sample[i] = kRootCalls[i].call();
+        EXPECT_NE(sample[i], changed[i]) << kRootCalls[i].what << " tells the roots apart";
+    }
+
+    constexpr int kCallers = 4;
+    std::atomic<bool> done{false};
+    Failures failures;
+    StartLine start(kCallers + 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kCallers; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(77u + static_cast<unsigned>(t));
+            std::uniform_int_distribution<std::size_t> pick(0, kCalls - 1);
+            start.arrive();
+            for (int i = 0; i < 300 || !done.load(); ++i) {
+                std::size_t which = pick(random);
+                std::string got = kRootCalls[which].call();
+                if (got != sample[which] && got != changed[which])
+                    failures.add(std::string(kRootCalls[which].what) + ": [" + got + "]");
+                if (i > 5000)
+                    break;
+            }
+        });
+    threads.emplace_back([&] {
+        const std::string sampleRoot = KESINFO_SOURCE_DIR "/data";
+        start.arrive();
+        for (int i = 0; i < 150; ++i) {
+            const char* root = i % 3 == 0   ? other.path().c_str()
+                               : i % 3 == 1 ? nullptr
+                                            : sampleRoot.c_str();
+            if (kesinfoSetDataRoot(root) != 0)
+                failures.add("a switch of roots failed");
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.count(), 0) << failures.first();
+    kesinfoSetDataRoot(nullptr);
+    kesinfoSetFaultMode(previous);
+    kesinfoClearFault();
 }
 
 } // namespace

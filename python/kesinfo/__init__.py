@@ -26,6 +26,7 @@ from __future__ import annotations
 
 import ctypes
 import os
+import struct
 import sys
 from collections.abc import Iterator, Mapping
 from contextlib import AbstractContextManager
@@ -88,9 +89,10 @@ def _package_version() -> Optional[str]:
         return str(version)
     except ImportError:
         pass
-    header = _native._PACKAGE_DIR.parent.parent / "include" / "kesinfo_version.h"
+    header = os.path.join(_native._SOURCE_DIR, "include", "kesinfo_version.h")
     try:
-        text = header.read_text()
+        with open(header, encoding="utf-8") as opened:
+            text = opened.read()
     except OSError:
         return None
     parts = []
@@ -539,25 +541,61 @@ _FIELD_NAMES = tuple(name for _, name, _ in _FIELDS)
 _PREFIX = _FIELD_NAMES.index("prefix")
 
 
-def _product(
-    record: "ctypes._Pointer[_native.ProductRecord]",
-    _read: Any = _READ_FIELDS,
-    _texts: tuple[int, ...] = _TEXT_FIELDS,
-    _names: tuple[str, ...] = _FIELD_NAMES,
-    _full_name: Any = lib.getProductNameFull,
-) -> Product:
-    # The defaults bind what every call needs as locals: a lookup's cost is
-    # mostly this copy, measured against the bare call in bench/.
-    values = list(_read(record.contents))
-    for i in _texts:
+def _make_product(record: "ctypes._Pointer[_native.ProductRecord]") -> Product:
+    values = list(_READ_FIELDS(record.contents))
+    for i in _TEXT_FIELDS:
         text = values[i]
         if text is not None:
             values[i] = text.decode("utf-8", "replace")
-    full_name = _full_name(record) if values[_PREFIX] is not None else None
+    full_name = lib.getProductNameFull(record) if values[_PREFIX] is not None else None
     made: Product = object.__new__(Product)
     fields = made.__dict__
     fields["product_name"] = full_name.decode("utf-8", "replace") if full_name is not None else ""
-    fields.update(zip(_names, values))
+    fields.update(zip(_FIELD_NAMES, values))
+    return made
+
+
+def _number_bytes() -> Any:
+    """The record's numbers as raw bytes, its texts' pointers skipped: read in
+    one C-level step, and -0.0 stays apart from 0.0, which compare equal."""
+    layout, at = "=", 0
+    for c_name, ctype in _native.RECORD_FIELDS:
+        place = getattr(_native.ProductRecord, c_name)
+        if ctype is not _native.c_text:
+            layout += f"{place.offset - at}x{place.size}s"
+            at = place.offset + place.size
+    return struct.Struct(layout).unpack_from
+
+
+_READ_TEXTS = attrgetter(*(c_name for c_name, _, is_text in _FIELDS if is_text))
+_READ_NUMBERS = _number_bytes()
+
+# A Product is a function of the record's fields alone (the full name too,
+# which the library composes from them), so a record whose texts and numbers
+# equal those of one made before gives that Product again, frozen as it is:
+# a repeated lookup then costs a read of the fields and a dictionary look-up
+# instead of their decoding. Keyed by content, never by the texts' pointers,
+# which the library reuses for other texts. Bounded by starting afresh.
+_MADE: dict[tuple[Any, ...], Product] = {}
+_MADE_LIMIT = 4096
+
+
+def _product(
+    record: "ctypes._Pointer[_native.ProductRecord]",
+    _texts: Any = _READ_TEXTS,
+    _numbers: Any = _READ_NUMBERS,
+    _made: dict[tuple[Any, ...], Product] = _MADE,
+) -> Product:
+    # The defaults bind what every call needs as locals: a lookup's cost is
+    # mostly this, measured against the bare call in bench/.
+    contents = record.contents
+    key = (_texts(contents), _numbers(contents))
+    made = _made.get(key)
+    if made is None:
+        made = _make_product(record)
+        if len(_made) >= _MADE_LIMIT:
+            _made.clear()
+        _made[key] = made
     return made
 
 
@@ -583,6 +621,21 @@ _NAME_WAVELENGTH = 2
 _NAME_DEFAULT_CHLOROPHYLL = 3
 
 
+# Product names as the library takes them, each checked and encoded once;
+# bounded by starting afresh.
+_ENCODED_NAMES: dict[str, bytes] = {}
+_find = lib.findProductInfo
+_last_fault = lib.kesinfoLastFault
+
+
+def _encoded_name(name: str) -> bytes:
+    encoded = encode(name, "the product name")
+    if len(_ENCODED_NAMES) >= 4096:
+        _ENCODED_NAMES.clear()
+    _ENCODED_NAMES[name] = encoded
+    return encoded
+
+
 def find_product(name: str, sensor: Optional[SensorLike] = None) -> Optional[Product]:
     """The catalogue entry that a full product name denotes for a sensor
     (a Sensor, a sensor name, alias or id), or None when none does.
@@ -593,14 +646,19 @@ def find_product(name: str, sensor: Optional[SensorLike] = None) -> Optional[Pro
     wavelength gives None, and chl_ocx raises ValueError, as the tool's
     ``product`` answers: the library says which kind of name it is.
     """
-    search = encode(name, "the product name")
-    sensor_id = _sensor_id(sensor)
+    # A name and a sensor name asked before cost a dictionary look-up each.
+    search = _ENCODED_NAMES.get(name) if type(name) is str else None
+    if search is None:
+        search = _encoded_name(name)
+    sensor_id = _SENSOR_IDS.get(sensor, -1) if type(sensor) is str else -1
+    if sensor_id < 0:
+        sensor_id = _sensor_id(sensor)
     with _native.lock:
         _native._ensure_data_root()
         record = _record or _shared_record()
         if sensor_id >= 0:
-            found = lib.findProductInfo(search, sensor_id, record)
-            if lib.kesinfoLastFault() is not None:
+            found = _find(search, sensor_id, record)
+            if _last_fault() is not None:
                 found = checked(lambda: found)  # the kept message raises or warns
             return _product(record) if found else None
         # Without a sensor the lookup is tried first. A wavelength entry that

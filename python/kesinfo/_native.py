@@ -19,7 +19,6 @@ import threading
 import warnings
 from collections.abc import Iterator
 from contextlib import contextmanager
-from pathlib import Path
 from types import FrameType
 from typing import Any, Callable, Optional
 
@@ -35,7 +34,13 @@ EVAL_TREE = 0x20
 # The kind of a kept message (kesinfoLastFaultKind) that goes with an answer.
 KEPT_REPORT = 1
 
-_PACKAGE_DIR = Path(__file__).resolve().parent
+# Paths are plain strings here: pathlib would add a tenth to the import's cost.
+_PACKAGE_DIR = os.path.dirname(os.path.realpath(__file__))
+_SOURCE_DIR = os.path.dirname(os.path.dirname(_PACKAGE_DIR))
+
+
+def _holds_catalogue(root: str) -> bool:
+    return os.path.isfile(os.path.join(root, "common", "product.xml"))
 
 
 class DataError(Exception):
@@ -71,7 +76,7 @@ class SampleDataWarning(UserWarning):
 # ---- Where the library and the sample data are ------------------------------
 
 
-def _installed_paths() -> tuple[Optional[Path], Optional[Path]]:
+def _installed_paths() -> tuple[Optional[str], Optional[str]]:
     """The library and sample data root that the installation recorded, when
     the package is installed: relative to the package (an installed tree that
     may move), or none for the library and an absolute data root (a
@@ -85,27 +90,27 @@ def _installed_paths() -> tuple[Optional[Path], Optional[Path]]:
     # itself under the join.
     library = None
     if _installed.LIBRARY is not None:
-        library = Path(os.path.normpath(_PACKAGE_DIR / _installed.LIBRARY))
-    data = (_PACKAGE_DIR / _installed.DATA_ROOT).resolve()
+        library = os.path.normpath(os.path.join(_PACKAGE_DIR, _installed.LIBRARY))
+    data = os.path.realpath(os.path.join(_PACKAGE_DIR, _installed.DATA_ROOT))
     return library, data
 
 
-def _beside_library() -> Optional[Path]:
+def _beside_library() -> Optional[str]:
     """The library inside the package's own directory, as a wheel carries it."""
-    library = _PACKAGE_DIR / SONAME
-    return library if library.is_file() else None
+    library = os.path.join(_PACKAGE_DIR, SONAME)
+    return library if os.path.isfile(library) else None
 
 
-def _beside_data_root() -> Optional[Path]:
+def _beside_data_root() -> Optional[str]:
     """The sample data root inside the package's own directory (a wheel)."""
-    data = _PACKAGE_DIR / "data"
-    return data.resolve() if (data / "common" / "product.xml").is_file() else None
+    data = os.path.join(_PACKAGE_DIR, "data")
+    return os.path.realpath(data) if _holds_catalogue(data) else None
 
 
-def _source_data_root() -> Optional[Path]:
+def _source_data_root() -> Optional[str]:
     """The source checkout's data root, when the package runs from one."""
-    data = _PACKAGE_DIR.parent.parent / "data"
-    return data.resolve() if (data / "common" / "product.xml").is_file() else None
+    data = os.path.join(_SOURCE_DIR, "data")
+    return os.path.realpath(data) if _holds_catalogue(data) else None
 
 
 def _load_library() -> tuple[ctypes.CDLL, str]:
@@ -121,8 +126,8 @@ def _load_library() -> tuple[ctypes.CDLL, str]:
     beside = _beside_library()
     if beside is None:
         beside, _ = _installed_paths()
-    if beside is not None and beside.is_file():
-        return ctypes.CDLL(str(beside)), str(beside)
+    if beside is not None and os.path.isfile(beside):
+        return ctypes.CDLL(beside), beside
     try:
         return ctypes.CDLL(SONAME), SONAME
     except OSError as error:
@@ -299,7 +304,7 @@ _warned = False
 def _caller_stacklevel() -> int:
     """The stack level of the first frame outside the package (and the
     context managers it enters), for warnings."""
-    skipped = {str(_PACKAGE_DIR), os.path.realpath(contextlib.__file__)}
+    skipped = {_PACKAGE_DIR, os.path.realpath(contextlib.__file__)}
     level = 1
     frame: Optional[FrameType] = sys._getframe(1)
     while frame is not None:
@@ -310,7 +315,7 @@ def _caller_stacklevel() -> int:
     return level
 
 
-def bundled_data_root() -> Optional[Path]:
+def bundled_data_root() -> Optional[str]:
     """The sample data root that ships with the package: in its own directory
     (a wheel), where the installation recorded it (beside the package, or the
     data package's place), or the source checkout's data/. None when there is
@@ -319,7 +324,7 @@ def bundled_data_root() -> Optional[Path]:
     if beside is not None:
         return beside
     _, installed = _installed_paths()
-    if installed is not None and (installed / "common" / "product.xml").is_file():
+    if installed is not None and _holds_catalogue(installed):
         return installed
     return _source_data_root()
 
@@ -333,7 +338,7 @@ def _ensure_data_root() -> None:
     bundled = bundled_data_root()
     if bundled is None:
         return  # the library's own fault names the missing variable
-    os.environ[DATA_ROOT_ENV] = str(bundled)
+    os.environ[DATA_ROOT_ENV] = bundled
     if not _warned:
         _warned = True
         warnings.warn(

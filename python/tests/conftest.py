@@ -93,6 +93,18 @@ def run_python(
 ) -> subprocess.CompletedProcess:
     """Runs `code` in a fresh interpreter with exactly `env` added to a
     minimal environment (no KESDATAROOT unless given)."""
+    return subprocess.run(
+        [sys.executable, "-c", code],
+        capture_output=True,
+        text=True,
+        env=python_environment(env),
+        cwd=cwd,
+        check=False,
+    )
+
+
+def python_environment(env: dict[str, str]) -> dict[str, str]:
+    """A minimal environment for a fresh interpreter with `env` added."""
     environment = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         "PYTHONPATH": str(PYTHON_DIR),
@@ -101,11 +113,4 @@ def run_python(
         "KESINFO_LIBRARY": os.environ.get("KESINFO_LIBRARY", ""),
         **env,
     }
-    return subprocess.run(
-        [sys.executable, "-c", code],
-        capture_output=True,
-        text=True,
-        env={k: v for k, v in environment.items() if v is not None},
-        cwd=cwd,
-        check=False,
-    )
+    return {k: v for k, v in environment.items() if v is not None}
