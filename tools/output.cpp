@@ -125,19 +125,27 @@ void Table::print(std::ostream& out) const {
     for (const auto& row : rows_)
         for (std::size_t c = 0; c < row.size(); ++c)
             width[c] = std::max(width[c], row[c].size());
+    // One line buffer for every row, padded in place: a listing of a
+    // hundred thousand rows makes no temporary strings.
+    std::string line;
     for (const auto& row : rows_) {
-        std::string line;
+        line.clear();
         for (std::size_t c = 0; c < row.size(); ++c) {
-            std::string pad(width[c] - row[c].size(), ' ');
+            std::size_t pad = width[c] - row[c].size();
             bool last = c + 1 == row.size();
             if (c > 0)
                 line += "  ";
-            if (c < alignment_.size() && alignment_[c] == 'r')
-                line += pad + row[c];
-            else
-                line += last ? row[c] : row[c] + pad;
+            if (c < alignment_.size() && alignment_[c] == 'r') {
+                line.append(pad, ' ');
+                line += row[c];
+            } else {
+                line += row[c];
+                if (!last)
+                    line.append(pad, ' ');
+            }
         }
-        out << line << '\n';
+        line += '\n';
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 }
 
