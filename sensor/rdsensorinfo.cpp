@@ -470,8 +470,11 @@ const KeptLoad* findKeptLoad(const char* path, const kesinfo::FileIdentity& iden
 bool sameLabels(const BandLabels* a, const BandLabels* b) {
     if (a == nullptr || b == nullptr)
         return a == b;
+    // Compared bit for bit, as the arrays are; an empty vector's data() may
+    // be null, which memcmp must not be given even for no bytes.
     return a->names == b->names && a->widths.size() == b->widths.size() &&
-           std::memcmp(a->widths.data(), b->widths.data(), a->widths.size() * sizeof(float)) == 0;
+           (a->widths.empty() ||
+            std::memcmp(a->widths.data(), b->widths.data(), a->widths.size() * sizeof(float)) == 0);
 }
 
 bool sameValues(const LoadedSensor& a, const LoadedSensor& b) {

@@ -272,9 +272,10 @@ int listProducts(Context& c, const ListOptions& o) {
         return streamProducts(c, o);
     int id = -1;
     if (!o.sensor.empty()) {
-        id = sensorName2SensorId(o.sensor.c_str());
+        std::string why;
+        id = sensorOfName(o.sensor, &why);
         if (id < 0)
-            return c.noAnswer(unknownSensor(o.sensor));
+            return c.noAnswer(why);
     }
     // The names a sensor supports are known only once every entry has been
     // read (an earlier entry may answer a later one's names), and the
@@ -409,9 +410,10 @@ bool nearMiss(Context& c, const std::string& name, int id, std::string* why) {
 int showProduct(Context& c, const std::string& name, const std::string& sensor) {
     int id = -1;
     if (!sensor.empty()) {
-        id = sensorName2SensorId(sensor.c_str());
+        std::string why;
+        id = sensorOfName(sensor, &why);
         if (id < 0)
-            return c.noAnswer(unknownSensor(sensor));
+            return c.noAnswer(why);
     } else {
         c.beforeLibrary();
         c.about(KESINFO_FILE_CATALOGUE);

@@ -1,6 +1,8 @@
 // The sensors subject: the registry listing, one sensor's identity and
 // bands, and the band that a name or wavelength denotes, from the registry's
 // conversions, its aliases, the characteristics query and the band questions.
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -120,6 +122,7 @@ struct Bands {
     int visible = 0;
     const float* wavelength = nullptr;
     const int* roundedWavelength = nullptr;
+    std::vector<kesinfoBand> records;       // names, widths and regions, in band order
     std::vector<std::string> constantNames; // with --all
     std::vector<const float*> constants;    // parallel to constantNames
 
@@ -147,6 +150,12 @@ bool readBands(Context& c, int id, int flags, bool all, Bands* bands) {
         return false;
     bands->roundedWavelength = rounded;
     bands->wavelength = wavelength;
+    for (int n = 1; n <= bands->total(); ++n) {
+        kesinfoBand band{};
+        if (kesinfoSensorBand(id, flags, n, &band) != n || c.libraryFault())
+            return false;
+        bands->records.push_back(band);
+    }
     if (all) {
         // "Bindx" is left out: it is the band index, which the band column
         // already shows.
@@ -159,6 +168,15 @@ bool readBands(Context& c, int id, int flags, bool all, Bands* bands) {
         }
     }
     return true;
+}
+
+// A band's width, which the file may not give (0 then).
+std::string widthText(const kesinfoBand& band) {
+    return band.width > 0 ? floatText(static_cast<float>(band.width)) : "-";
+}
+
+Json widthJson(const kesinfoBand& band) {
+    return band.width > 0 ? floatJson(static_cast<float>(band.width)) : Json(nullptr);
 }
 
 void printSensorText(int id, const Bands& bands, bool all, const std::string& file,
@@ -176,14 +194,21 @@ void printSensorText(int id, const Bands& bands, bool all, const std::string& fi
 
     // The rounded wavelength is the one that product names carry (Rrs_413
     // for a band at 412.5 nm).
-    std::vector<std::string> header = {"band", "wavelength", "rounded"};
+    std::vector<std::string> header = {"band", "name", "wavelength", "rounded", "fwhm", "region"};
+    std::string align = "rlrrrl";
     if (all)
         for (const std::string& name : bands.constantNames)
             header.push_back(name);
-    Table table(header, std::string(header.size(), 'r'));
+    align.resize(header.size(), 'r');
+    Table table(header, align);
     for (int i = 0; i < bands.total(); ++i) {
-        std::vector<std::string> row = {std::to_string(i + 1), floatText(bands.wavelength[i]),
-                                        std::to_string(bands.roundedWavelength[i])};
+        const kesinfoBand& band = bands.records[static_cast<std::size_t>(i)];
+        std::vector<std::string> row = {std::to_string(i + 1),
+                                        orDash(band.name),
+                                        floatText(bands.wavelength[i]),
+                                        std::to_string(bands.roundedWavelength[i]),
+                                        widthText(band),
+                                        kesinfoRegionName(band.region)};
         if (all) {
             for (const float* values : bands.constants)
                 row.push_back(floatText(values[i]));
@@ -202,9 +227,13 @@ Json sensorJson(int id, const Bands& bands, bool all, const std::string& file) {
                               {"visible", bands.visible}};
     Json rows = Json::array();
     for (int i = 0; i < bands.total(); ++i) {
+        const kesinfoBand& band = bands.records[static_cast<std::size_t>(i)];
         Json row = {{"band", i + 1},
+                    {"name", orNull(band.name)},
                     {"wavelength", floatJson(bands.wavelength[i])},
-                    {"roundedWavelength", bands.roundedWavelength[i]}};
+                    {"roundedWavelength", bands.roundedWavelength[i]},
+                    {"fwhm", widthJson(band)},
+                    {"region", kesinfoRegionName(band.region)}};
         if (all) {
             // The constants under the characteristics query's own names.
             for (std::size_t c = 0; c < bands.constants.size(); ++c)
@@ -216,7 +245,71 @@ Json sensorJson(int id, const Bands& bands, bool all, const std::string& file) {
     return json;
 }
 
-int showSensor(Context& c, const SensorChoice& choice, bool eval, bool all) {
+// The STAC eo extension's (v1.1.0) common band names with the ranges its
+// table gives them, in micrometres. The ranges overlap (pan holds most of
+// the others, nir holds nir08): a band takes the narrowest range that holds
+// its centre, the table's first of equal widths.
+struct CommonName {
+    const char* name;
+    double from;
+    double to;
+};
+constexpr CommonName kCommonNames[] = {
+    {"pan", 0.40, 1.00},     {"coastal", 0.40, 0.45}, {"blue", 0.45, 0.53},
+    {"green", 0.51, 0.60},   {"yellow", 0.58, 0.62},  {"red", 0.62, 0.69},
+    {"rededge", 0.69, 0.79}, {"nir", 0.75, 1.00},     {"nir08", 0.75, 0.90},
+    {"nir09", 0.85, 1.05},   {"cirrus", 1.35, 1.40},  {"swir16", 1.55, 1.75},
+    {"swir22", 2.10, 2.30},  {"lwir", 10.5, 12.5},    {"lwir11", 10.5, 11.5},
+    {"lwir12", 11.5, 12.5},
+};
+
+const char* commonName(double micrometres) {
+    const CommonName* best = nullptr;
+    for (const CommonName& range : kCommonNames)
+        if (micrometres >= range.from && micrometres <= range.to &&
+            (best == nullptr || range.to - range.from < best->to - best->from))
+            best = &range;
+    return best != nullptr ? best->name : nullptr;
+}
+
+// A value of the file scaled to another unit, from the decimal the file
+// gives: 442.7 nm is 0.4427 um, not the float's 0.44270000457.
+double scaled(float value, double factor) {
+    double scaledValue = std::strtod(floatText(value).c_str(), nullptr) * factor;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", scaledValue);
+    return std::strtod(buffer, nullptr);
+}
+
+// The bands as the eo extension's eo:bands objects, to go in a STAC item's
+// properties or an asset. F0 ("Fobar") is in mW cm^-2 um^-1, ten times
+// smaller than the extension's W m^-2 um^-1. What the file lacks (a name, a
+// width, a positive F0) is left out, as the extension's fields are optional.
+Json stacBands(const Bands& bands, const float* f0) {
+    Json rows = Json::array();
+    for (int i = 0; i < bands.total(); ++i) {
+        const kesinfoBand& band = bands.records[static_cast<std::size_t>(i)];
+        Json row = Json::object();
+        if (band.name != nullptr)
+            row["name"] = band.name;
+        if (!std::isfinite(bands.wavelength[i])) {
+            rows.push_back(std::move(row));
+            continue;
+        }
+        double centre = scaled(bands.wavelength[i], 1e-3);
+        if (const char* common = commonName(centre))
+            row["common_name"] = common;
+        row["center_wavelength"] = centre;
+        if (band.width > 0)
+            row["full_width_half_max"] = scaled(static_cast<float>(band.width), 1e-3);
+        if (std::isfinite(f0[i]) && f0[i] > 0)
+            row["solar_illumination"] = scaled(f0[i], 10.0);
+        rows.push_back(std::move(row));
+    }
+    return Json{{"eo:bands", std::move(rows)}};
+}
+
+int showSensor(Context& c, const SensorChoice& choice, bool eval, bool all, bool stac) {
     int id = choice.id();
     if (id < 0)
         return c.noAnswer(choice.what());
@@ -225,6 +318,14 @@ int showSensor(Context& c, const SensorChoice& choice, bool eval, bool all) {
     c.about(KESINFO_FILE_CHARACTERISTICS, id, eval ? KESINFO_EVAL_TREE : 0);
     if (!readBands(c, id, eval ? KESINFO_EVAL_TREE : 0, all, &bands))
         return kFault;
+    if (stac) {
+        float* f0 = nullptr;
+        int count = 0;
+        if (!query(c, id, eval ? KESINFO_EVAL_TREE : 0, "Fobar", &f0, &count))
+            return kFault;
+        c.print(stacBands(bands, f0));
+        return kAnswered;
+    }
     std::string file = characteristicsFile(id, eval);
     if (c.json)
         c.print(sensorJson(id, bands, all, file));
@@ -237,23 +338,22 @@ struct SensorOptions {
     SensorChoice sensor;
     bool eval = false;
     bool all = false;
+    bool stac = false;
 };
 
 // One band as the band questions answer it.
 std::vector<std::string> bandRow(const kesinfoBand& band) {
     return {std::to_string(band.number), orDash(band.name),
-            floatText(static_cast<float>(band.centre)),
-            band.width > 0 ? floatText(static_cast<float>(band.width)) : "-",
+            floatText(static_cast<float>(band.centre)), widthText(band),
             kesinfoRegionName(band.region)};
 }
 
 Json bandJson(const kesinfoBand& band) {
-    return Json{
-        {"band", band.number},
-        {"name", orNull(band.name)},
-        {"wavelength", floatJson(static_cast<float>(band.centre))},
-        {"fwhm", band.width > 0 ? floatJson(static_cast<float>(band.width)) : Json(nullptr)},
-        {"region", kesinfoRegionName(band.region)}};
+    return Json{{"band", band.number},
+                {"name", orNull(band.name)},
+                {"wavelength", floatJson(static_cast<float>(band.centre))},
+                {"fwhm", widthJson(band)},
+                {"region", kesinfoRegionName(band.region)}};
 }
 
 struct BandOptions {
@@ -342,6 +442,14 @@ std::string unknownSensor(const std::string& name) {
     return "no sensor named \"" + name + "\"" + didYouMean(nearestWords(name, names));
 }
 
+int sensorOfName(const std::string& name, std::string* why) {
+    SensorChoice choice{name, "", ""};
+    int id = choice.id();
+    if (id < 0)
+        *why = choice.what();
+    return id;
+}
+
 void addSensorCommands(CLI::App& app, Commands& commands) {
     CLI::App* sensors = app.add_subcommand("sensors", "List the sensor registry");
     commands.add(sensors, listSensors);
@@ -357,7 +465,11 @@ void addSensorCommands(CLI::App& app, Commands& commands) {
     instrument->needs(platform)->excludes(sensorName);
     platform->needs(instrument)->excludes(sensorName);
     sensor->add_flag("--eval", o->eval, "Load the characteristics from the evaluation tree");
-    sensor->add_flag("--all", o->all, "Show every per-band constant");
+    CLI::Option* all = sensor->add_flag("--all", o->all, "Show every per-band constant");
+    sensor
+        ->add_flag("--stac", o->stac,
+                   "Give the bands as the STAC eo extension's eo:bands objects (JSON)")
+        ->excludes(all);
 
     auto b = std::make_shared<BandOptions>();
     CLI::App* band = app.add_subcommand(
@@ -367,7 +479,7 @@ void addSensorCommands(CLI::App& app, Commands& commands) {
     band->add_flag("--eval", b->eval, "Load the characteristics from the evaluation tree");
     commands.add(band, [b](Context& c) { return showBand(c, *b); });
     commands.add(
-        sensor, [o](Context& c) { return showSensor(c, o->sensor, o->eval, o->all); },
+        sensor, [o](Context& c) { return showSensor(c, o->sensor, o->eval, o->all, o->stac); },
         [o] {
             if (o->sensor.name.empty() && o->sensor.instrument.empty())
                 throw CLI::RequiredError("SENSOR or --instrument with --platform");

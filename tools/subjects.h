@@ -87,6 +87,10 @@ struct Context {
 // "no sensor named ..." with the sensor names it most likely meant.
 std::string unknownSensor(const std::string& name);
 
+// The sensor that a name, id or alias stands for; -1 with the reason in
+// *why for none, or for an alias of several sensors.
+int sensorOfName(const std::string& name, std::string* why);
+
 // The subcommands the subjects registered, each with what answers it.
 class Commands {
   public:

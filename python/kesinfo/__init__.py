@@ -48,6 +48,7 @@ from ._native import DataError, DataWarning, SampleDataWarning, checked, decode,
 __all__ = [
     "BAND_CONSTANTS",
     "AmbiguousSensor",
+    "Band",
     "Bands",
     "CheckError",
     "DataError",
@@ -197,6 +198,43 @@ def data_root(path: Union[str, "os.PathLike[str]"]) -> AbstractContextManager[st
 # ---- Sensors ---------------------------------------------------------------
 
 
+@dataclass(frozen=True)
+class Band:
+    """One band of a sensor as people know it."""
+
+    #: From 1, in the arrays' order (index ``number - 1``).
+    number: int
+    #: The instrument's name of the band (``"Oa06"``, ``"M4"``, ``"9"``), or None.
+    name: Optional[str]
+    #: Centre wavelength, nm (the ``fwave`` of the band).
+    centre: float
+    #: Full width at half maximum, nm, or None when the file gives none.
+    width: Optional[float]
+    #: The spectral region of the centre: UV, visible, NIR, SWIR, MWIR or TIR.
+    region: str
+
+
+@dataclass(frozen=True)
+class NearestBand:
+    """The band nearest a wavelength (``Bands.nearest``)."""
+
+    band: Band
+    #: How far the wavelength is from the band's centre, nm.
+    distance: float
+    #: Whether the wavelength lies within the band's width.
+    within: bool
+
+
+def _band(record: _native.BandRecord) -> Band:
+    return Band(
+        number=record.number,
+        name=decode(record.name),
+        centre=record.centre,
+        width=record.width if record.width > 0 else None,
+        region=decode(lib.kesinfoRegionName(record.region)) or "",
+    )
+
+
 # Not compared by value: numpy arrays have no single truth value.
 @dataclass(frozen=True, eq=False)
 class Bands:
@@ -205,6 +243,15 @@ class Bands:
     Arrays hold one element per band, the infrared bands last (from index
     ``nbands`` on). The per-band constants are found by their query names:
     ``bands["Fobar"]``, ``bands.Fobar`` or ``bands.constants["Fobar"]``.
+
+    The bands themselves are ``Band`` rows: ``bands[0]`` (an int, from 0;
+    slices too), ``bands["Oa06"]`` (an instrument band name, case ignored),
+    ``bands.rows`` (every row, in band order), ``bands.nearest(560)``. A str
+    is an array's or constant's name first and a band name only when it is
+    none of those, so ``bands["aw"]`` stays the constant on a sensor with a
+    band named "aw" (``bands.band("aw")`` is that band). ``in`` answers for
+    both kinds of name and for a ``Band`` row; iteration gives the array
+    names, as a mapping's does, and ``bands.rows`` the rows.
     """
 
     sensor: "Sensor"
@@ -223,6 +270,8 @@ class Bands:
     fwave: npt.NDArray[np.float32]
     #: Every per-band constant by query name, in the order of BAND_CONSTANTS.
     constants: Mapping[str, npt.NDArray[np.float32]] = field(repr=False)
+    #: Every band's row, in band order.
+    rows: tuple[Band, ...] = field(default=(), repr=False)
 
     @property
     def total(self) -> int:
@@ -232,17 +281,126 @@ class Bands:
     def __len__(self) -> int:
         return self.total
 
-    def __getitem__(self, name: str) -> npt.NDArray[Any]:
-        name = _ALIASES.get(name, name)
+    @overload
+    def __getitem__(self, key: int) -> Band: ...
+    @overload
+    def __getitem__(self, key: slice) -> tuple[Band, ...]: ...
+    @overload
+    def __getitem__(self, key: str) -> Any: ...
+    def __getitem__(self, key: Union[int, slice, str]) -> Any:
+        if not isinstance(key, str):
+            return self.rows[key]
+        name = _ALIASES.get(key, key)
         if name in _INDEX_ARRAYS:
             array: npt.NDArray[Any] = getattr(self, name.lower())
             return array
-        return self.constants[name]
+        if name in self.constants:
+            return self.constants[name]
+        found = self.band(key)
+        if found is None:
+            raise KeyError(key)
+        return found
 
     def __contains__(self, name: object) -> bool:
+        if isinstance(name, Band):
+            return name in self.rows
         return isinstance(name, str) and (
-            _ALIASES.get(name, name) in _INDEX_ARRAYS or name in self.constants
+            _ALIASES.get(name, name) in _INDEX_ARRAYS
+            or name in self.constants
+            or self.band(name) is not None
         )
+
+    def band(self, name: str) -> Optional[Band]:
+        """The band that an instrument band name denotes (case ignored, the
+        lowest band of that name), as the library's kesinfoBandOfName answers;
+        None when no band has that name."""
+        record = _native.BandRecord()
+        number = self._ask(lib.kesinfoBandOfName, encode(name, "the band name"), ctypes.byref(record))
+        return self.rows[number - 1] if number > 0 else None
+
+    def nearest(self, wavelength: float) -> Optional[NearestBand]:
+        """The band whose centre is nearest the wavelength (nm), with its
+        distance and whether the wavelength lies within its width; of two
+        equally near, the lower band. None for NaN or a sensor without bands."""
+        distance = ctypes.c_double()
+        within = ctypes.c_int()
+        number = self._ask(
+            lib.kesinfoNearestBand,
+            float(wavelength),
+            None,
+            ctypes.byref(distance),
+            ctypes.byref(within),
+        )
+        if number <= 0:
+            return None
+        return NearestBand(self.rows[number - 1], distance.value, bool(within.value))
+
+    def _ask(self, question: Any, *arguments: Any) -> int:
+        # The library answers from its loaded sensor, which may be another by
+        # now: it loads this one again, bracketed as Sensor.bands brackets an
+        # evaluation-tree load.
+        flags = _native.EVAL_TREE if self.eval else 0
+        with _native.data_session():
+            if self.eval:
+                lib.kesinfoReload()
+            try:
+                answer: int = checked(question, self.sensor.id, flags, *arguments)
+            finally:
+                if self.eval:
+                    lib.kesinfoReload()
+        if answer < 0:
+            raise DataError(f"the band question failed for {self.sensor.name}")
+        return answer
+
+    def to_dataframe(self) -> Any:
+        """The bands as a pandas DataFrame indexed by centre wavelength (nm):
+        the band number, instrument name, width, region, rounded wavelength and
+        every per-band constant; ``attrs["units"]`` gives the units that the
+        package knows. Needs pandas (Debian's python3-pandas)."""
+        import pandas  # type: ignore[import]
+
+        frame = pandas.DataFrame(
+            self._columns(), index=pandas.Index(self.fwave.astype(float), name="wavelength")
+        )
+        frame.attrs["sensor"] = self.sensor.name
+        frame.attrs["units"] = dict(_UNITS)
+        return frame
+
+    def to_xarray(self) -> Any:
+        """The bands as an xarray Dataset along the coordinate ``wavelength``
+        (nm), the band number, name and region as further coordinates and the
+        width, rounded wavelength and per-band constants as variables, each
+        with its ``units`` attribute where the package knows it. Needs xarray
+        (Debian's python3-xarray)."""
+        import xarray
+
+        columns = self._columns()
+        coordinates = {"band", "name", "region"}
+        dataset = xarray.Dataset(
+            {k: ("wavelength", v) for k, v in columns.items() if k not in coordinates},
+            coords={
+                "wavelength": ("wavelength", self.fwave.astype(float)),
+                **{k: ("wavelength", columns[k]) for k in sorted(coordinates)},
+            },
+            attrs={"sensor": self.sensor.name},
+        )
+        for name, units in _UNITS.items():
+            dataset[name].attrs["units"] = units
+        return dataset
+
+    def _columns(self) -> dict[str, Any]:
+        numpy = _numpy()
+        columns: dict[str, Any] = {
+            "band": numpy.array([b.number for b in self.rows], dtype=numpy.int32),
+            "name": [b.name for b in self.rows],
+            "fwhm": numpy.array(
+                [numpy.nan if b.width is None else b.width for b in self.rows], dtype=float
+            ),
+            "region": [b.region for b in self.rows],
+            "iwave": self.iwave,
+        }
+        columns.update(self.constants)
+        return columns
 
     def __iter__(self) -> Iterator[str]:
         """The names that ``bands[name]`` answers to: the index arrays, then the
@@ -333,6 +491,21 @@ def _copy(sensor_id: int, flags: int, name: str, ctype: Any, size: int) -> npt.N
     return numpy.ctypeslib.as_array(pointer, shape=(size,)).astype(dtype, copy=True)  # type: ignore[no-any-return]
 
 
+# The units of the frame's columns that the band questions fix; the per-band
+# constants' units are the characteristics file's and are not named here.
+_UNITS = {"wavelength": "nm", "fwhm": "nm", "iwave": "nm"}
+
+
+def _read_rows(sensor_id: int, flags: int, size: int) -> tuple[Band, ...]:
+    rows = []
+    record = _native.BandRecord()
+    for number in range(1, size + 1):
+        if checked(lib.kesinfoSensorBand, sensor_id, flags, number, ctypes.byref(record)) != number:
+            raise DataError(f"the band question for band {number} failed for sensor id {sensor_id}")
+        rows.append(_band(record))
+    return tuple(rows)
+
+
 def _read_bands(sensor: Sensor, flags: int) -> Bands:
     sid = sensor.id
     nbands = _query(sid, flags, "Nbands")
@@ -351,6 +524,7 @@ def _read_bands(sensor: Sensor, flags: int) -> Bands:
         iwave=arrays["iwave"],
         fwave=arrays["fwave"],
         constants=MappingProxyType(constants),
+        rows=_read_rows(sid, flags, size),
     )
 
 
@@ -398,11 +572,19 @@ def sensor(
         if isinstance(name, int):
             return _sensor_by_id(name) if -(2**31) <= name < 2**31 else None
         found = _sensor_by_id(_named_sensor_id(name))
-        if found is None:
-            candidates = _instrument_sensors(name)
-            if len(candidates) > 1:
-                raise AmbiguousSensor(name, candidates)
-        return found
+        if found is not None:
+            return found
+        aliased = _alias_sensors(name)
+        if len(aliased) == 1:
+            return aliased[0]
+        if len(aliased) > 1:
+            raise AmbiguousSensor(name, aliased, "names")
+        # The library's aliases leave instruments out: an instrument of
+        # several sensors is refused here, naming them.
+        candidates = _instrument_sensors(name)
+        if len(candidates) > 1:
+            raise AmbiguousSensor(name, candidates)
+        return None
     if instrument is None or platform is None:
         raise TypeError("give a sensor name or id, or both instrument= and platform=")
     by_instrument: int = lib.instrumentPlatform2SensorId(
@@ -412,14 +594,19 @@ def sensor(
 
 
 class AmbiguousSensor(ValueError):
-    """A sensor name that names no sensor but the instrument of several, such
-    as ``"VIIRS"``; ``candidates`` are those sensors, in id order."""
+    """A sensor name that names no one sensor but several: an alias of
+    several (``"Terra"``, ``"PACE"``) or the instrument of several
+    (``"VIIRS"``); ``candidates`` are those sensors, in id order."""
 
     __module__ = "kesinfo"
 
-    def __init__(self, name: str, candidates: tuple[Sensor, ...]) -> None:
+    def __init__(self, name: str, candidates: tuple[Sensor, ...], how: str = "instrument") -> None:
         names = ", ".join(c.name for c in candidates)
-        super().__init__(f"{name!r} is the instrument of {len(candidates)} sensors: {names}")
+        if how == "names":
+            what = f"names {len(candidates)} sensors"
+        else:
+            what = f"is the instrument of {len(candidates)} sensors"
+        super().__init__(f"{name!r} {what}: {names}")
         self.name = name
         self.candidates = candidates
 
@@ -435,6 +622,18 @@ def _named_sensor_id(name: str) -> int:
         found = lib.sensorName2SensorId(encode(name, "the sensor name"))
         _SENSOR_IDS[name] = found
     return found
+
+
+def _alias_sensors(name: str) -> tuple[Sensor, ...]:
+    """The sensors that the library's kesinfoSensorsOfAlias finds for a name
+    (from the registry alone: no data root, no fault for a valid buffer)."""
+    encoded = encode(name, "the sensor name")
+    count: int = lib.kesinfoSensorsOfAlias(encoded, None, 0)
+    if count <= 0:
+        return ()
+    ids = (ctypes.c_int * count)()
+    lib.kesinfoSensorsOfAlias(encoded, ids, count)
+    return tuple(s for s in map(_sensor_by_id, ids) if s is not None)
 
 
 def _instrument_sensors(name: str) -> tuple[Sensor, ...]:

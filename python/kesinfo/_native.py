@@ -156,6 +156,18 @@ _c_int_p = ctypes.POINTER(ctypes.c_int)
 _c_float_p = ctypes.POINTER(ctypes.c_float)
 
 # name: (result type, argument types)
+class BandRecord(ctypes.Structure):
+    """kesinfoBand: one band of a sensor as the band questions answer it."""
+
+    _fields_ = [
+        ("number", ctypes.c_int),
+        ("name", ctypes.c_char_p),
+        ("centre", ctypes.c_double),
+        ("width", ctypes.c_double),
+        ("region", ctypes.c_int),
+    ]
+
+
 _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoSetFaultMode": (ctypes.c_int, [ctypes.c_int]),
     "kesinfoLastFault": (ctypes.c_char_p, []),
@@ -211,6 +223,27 @@ _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoNearMissItem": (ctypes.c_char_p, [ctypes.c_int]),
     "kesinfoCheckDataRoot": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_void_p]),
     "kesinfoLastOpenError": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_size_t]),
+    "kesinfoRegionName": (ctypes.c_char_p, [ctypes.c_int]),
+    "kesinfoSensorBand": (
+        ctypes.c_int,
+        [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.POINTER(BandRecord)],
+    ),
+    "kesinfoBandOfName": (
+        ctypes.c_int,
+        [ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.POINTER(BandRecord)],
+    ),
+    "kesinfoNearestBand": (
+        ctypes.c_int,
+        [
+            ctypes.c_int,
+            ctypes.c_int,
+            ctypes.c_double,
+            ctypes.POINTER(BandRecord),
+            ctypes.POINTER(ctypes.c_double),
+            _c_int_p,
+        ],
+    ),
+    "kesinfoSensorsOfAlias": (ctypes.c_int, [ctypes.c_char_p, _c_int_p, ctypes.c_int]),
 }
 
 

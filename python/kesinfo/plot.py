@@ -1,6 +1,8 @@
-"""A picture of a sensor's bands: the band centres over the per-band solar
-irradiance and pure-water absorption, the infrared bands and the visible
-limit marked.
+"""A picture of a sensor's bands: each band's width as a span (its centre
+where the file gives no width) over the per-band solar irradiance and
+pure-water absorption, the infrared bands and the visible limit marked, and
+"illustrative" written in the figure when the values are the bundled
+sample's.
 
     python3 -m kesinfo.plot OCI -o oci.png
 
@@ -12,9 +14,10 @@ from __future__ import annotations
 import argparse
 import os
 import sys
-from typing import TYPE_CHECKING, Optional, Sequence, Union
+from typing import TYPE_CHECKING, Any, Optional, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 import kesinfo
 
@@ -39,6 +42,70 @@ def _sensor(which: Union[kesinfo.Sensor, str, int]) -> kesinfo.Sensor:
 
 # Round wavelengths for the ticks of a logarithmic axis.
 _TICKS_NM = (300, 400, 500, 600, 700, 800, 1000, 1500, 2000, 3000, 4000, 6000, 8000, 10000, 15000)
+
+
+# Neighbouring bands are joined by the curves only when their gap is at most
+# this many times the sensor's median gap: a line across a gap between
+# spectral windows would show values that no band measured.
+JOIN_GAPS = 4.0
+
+
+def _joined(
+    wave: npt.NDArray[np.float64], values: npt.NDArray[np.float64]
+) -> list[list[tuple[float, float]]]:
+    """The segments between neighbouring bands that are not far apart."""
+    if len(wave) < 2:
+        return []
+    gaps = np.diff(wave)
+    limit = JOIN_GAPS * float(np.median(gaps))
+    return [
+        [(wave[i], values[i]), (wave[i + 1], values[i + 1])]
+        for i in range(len(gaps))
+        if gaps[i] <= limit
+    ]
+
+
+def _curve(
+    ax: "Axes",
+    wave: npt.NDArray[np.float64],
+    values: npt.NDArray[np.float64],
+    marker: str,
+    color: str,
+    label: str,
+) -> Any:
+    """The values as markers, joined where the bands lie close; the joins are
+    a collection, so the axes' lines are the curves alone."""
+    from matplotlib.collections import LineCollection
+
+    (points,) = ax.plot(wave, values, marker, linestyle="none", color=color, markersize=2.5,
+                        label=label)  # fmt: skip
+    ax.add_collection(LineCollection(_joined(wave, values), colors=color, linewidths=1))
+    return points
+
+
+def _colour_axis(ax: "Axes", side: str, color: str) -> None:
+    ax.yaxis.label.set_color(color)
+    ax.tick_params(axis="y", colors=color)
+    ax.spines[side].set_color(color)
+
+
+def _bundled_sample(sensor: kesinfo.Sensor, eval: bool) -> bool:
+    """Whether the sensor's characteristics come from the bundled sample root
+    (whose values are partly illustrative), by the file the library reads."""
+    from . import _native
+
+    bundled = kesinfo.bundled_data_root()
+    if bundled is None:
+        return False
+    with _native.data_session():
+        path = _native.decode(
+            _native.lib.kesinfoCharacteristicsFile(sensor.id, _native.EVAL_TREE if eval else 0)
+        )
+        _native.lib.kesinfoClearFault()
+    if path is None:
+        return False
+    root = os.path.realpath(bundled)
+    return os.path.commonpath([root, os.path.realpath(path)]) == root
 
 
 def _log_wavelength_axis(ax: "Axes", low: float, high: float) -> None:
@@ -71,18 +138,38 @@ def bands(
 
     wave = b.fwave.astype(float)
     infrared = np.arange(b.total) >= b.nbands
-    if b.total and wave.max() > 4 * max(wave.min(), 1.0):
+    logarithmic = bool(b.total and wave.max() > 4 * max(wave.min(), 1.0))
+    if logarithmic:
         _log_wavelength_axis(ax, wave.min(), wave.max())
 
+    # Each band as its width says, a thin centre line where it gives none.
     on_x = ax.get_xaxis_transform()
-    handles = [
-        ax.vlines(wave[~infrared], 0, 1, transform=on_x, colors="0.6", linewidths=0.5,
-                  alpha=0.5, label="band centre")
-    ]  # fmt: skip
+    widths = np.array([row.width or 0.0 for row in b.rows], dtype=float)
+    wide = widths > 0
+    handles = []
+    for kind, color, chosen in (("band", "0.55", ~infrared), ("infrared band", "tab:red", infrared)):
+        if (chosen & wide).any():
+            spans = [(c - w / 2, w) for c, w in zip(wave[chosen & wide], widths[chosen & wide])]
+            handles.append(
+                ax.broken_barh(spans, (0, 1), transform=on_x, facecolors=color, alpha=0.18,
+                               label=f"{kind} width (FWHM)")
+            )  # fmt: skip
+        if (chosen & ~wide).any():
+            handles.append(
+                ax.vlines(wave[chosen & ~wide], 0, 1, transform=on_x, colors=color,
+                          linewidths=0.6, alpha=0.6, label=f"{kind} centre")
+            )  # fmt: skip
+    if b.total:
+        # The spans' axes transform leaves autoscaling blind to them.
+        low, high = float((wave - widths / 2).min()), float((wave + widths / 2).max())
+        margin = (high / low) ** 0.03 if logarithmic and low > 0 else None
+        if margin is not None:
+            ax.set_xlim(low / margin, high * margin)
+        else:
+            ax.set_xlim(low - 0.03 * (high - low + 1), high + 0.03 * (high - low + 1))
     if infrared.any():
-        ax.vlines(wave[infrared], 0, 1, transform=on_x, colors="tab:red", linewidths=0.8)
         handles.append(
-            ax.axvspan(wave[infrared].min(), wave[infrared].max(), color="tab:red", alpha=0.08,
+            ax.axvspan(wave[infrared].min(), wave[infrared].max(), color="tab:red", alpha=0.05,
                        label=f"{b.nbands_ir} infrared bands")
         )  # fmt: skip
     handles.append(
@@ -94,27 +181,33 @@ def bands(
     # thermal bands): it is left out rather than drawn as a value.
     irradiance = b.Fobar.astype(float)
     given = irradiance > 0
-    handles.extend(
-        ax.plot(wave[given], irradiance[given], "o-", color="tab:orange", markersize=2.5,
-                linewidth=1, label="solar irradiance F0")
-    )  # fmt: skip
-    ax.set_xlabel("wavelength (nm)")
+    handles.append(
+        _curve(ax, wave[given], irradiance[given], "o", "tab:orange", "solar irradiance F0")
+    )
+    ax.set_xlabel("wavelength (nm, logarithmic scale)" if logarithmic else "wavelength (nm)")
     ax.set_ylabel("F0 (mW cm$^{-2}$ µm$^{-1}$)")
     ax.set_ylim(bottom=0)
+    _colour_axis(ax, "left", "tab:orange")
 
     absorption = b.aw.astype(float)
     given = absorption > 0
     if given.any():
         right = ax.twinx()
-        handles.extend(
-            right.plot(wave[given], absorption[given], "s-", color="tab:blue", markersize=2.5,
-                       linewidth=1, label="pure-water absorption aw")
+        handles.append(
+            _curve(right, wave[given], absorption[given], "s", "tab:blue",
+                   "pure-water absorption aw")
         )  # fmt: skip
         right.set_yscale("log")
-        right.set_ylabel("aw (m$^{-1}$)")
+        right.set_ylabel("aw (m$^{-1}$, logarithmic scale)")
+        _colour_axis(right, "right", "tab:blue")
+        right.spines["left"].set_color("tab:orange")
 
     tree = ", evaluation tree" if eval else ""
     ax.set_title(f"{sensor.name} ({sensor.instrument} on {sensor.platform}{tree}): {b.total} bands")
+    if _bundled_sample(sensor, eval):
+        # Above the plot's right end, beside the one title, over no data.
+        ax.text(1.0, 1.01, "illustrative sample data (F0 measured)", transform=ax.transAxes,
+                ha="right", va="bottom", fontsize="x-small", color="0.4")  # fmt: skip
     ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.16), ncol=3,
               fontsize="small", frameon=False)  # fmt: skip
     return ax

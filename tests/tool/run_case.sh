@@ -6,6 +6,8 @@
 #   stderr  the expected standard error (must be empty when absent)
 #   status  the expected exit status (0 when absent)
 #   env     optional: "NAME=VALUE" lines to set, "unset NAME" lines to remove
+#   schema  optional: the schema file (under SCHEMA_DIR) that a JSON answer
+#           given without --json (sensor --stac) validates against
 # KESDATAROOT names the sample data root unless env says otherwise. In every
 # file @DATA@ stands for the sample data root and @FIXTURES@ for the fixture
 # roots; in expected output @ANY@ matches any text within a line (for the
@@ -101,7 +103,13 @@ expected_file "$case_dir/stderr" "$work/want_stderr"
 compare stdout "$work/want_stdout" "$work/stdout"
 compare stderr "$work/want_stderr" "$work/stderr"
 
-if printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ] &&
+if [ -f "$case_dir/schema" ]; then
+    if ! "$python" "$here/validate_json.py" "$schemas/$(tr -d '[:space:]' <"$case_dir/schema")" \
+        <"$work/stdout"; then
+        echo "--- standard output does not validate against $(cat "$case_dir/schema")"
+        failed=1
+    fi
+elif printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ] &&
     ! "$python" -c 'import json, sys; json.load(sys.stdin)' <"$work/stdout" 2>/dev/null; then
     echo "--- standard output is not one whole JSON document"
     failed=1

@@ -24,9 +24,14 @@ def first_object(document):
 for case in sorted(p for p in cases.glob("*/*") if (p / "cmd").is_file()):
     args = (case / "cmd").read_bytes().decode("utf-8", "replace").splitlines()
     stdout = case / "stdout"
-    if "--json" not in args or not stdout.is_file() or stdout.stat().st_size == 0:
+    named = case / "schema"  # a JSON answer without --json names its schema
+    if ("--json" not in args and not named.is_file()) or not stdout.is_file() \
+            or stdout.stat().st_size == 0:
         continue
-    subcommand = next((a for a in args if (schemas / f"{a}.schema.json").is_file()), None)
+    if named.is_file():
+        subcommand = named.read_text().strip().removesuffix(".schema.json")
+    else:
+        subcommand = next((a for a in args if (schemas / f"{a}.schema.json").is_file()), None)
     if subcommand is None and ("--version" in args or "-V" in args):
         subcommand = "version"
     if subcommand is None:
