@@ -173,10 +173,7 @@ void firstAnswer(benchmark::State& state, const Face& face) {
     state.counters["parse_ms"] = bestParse * 1e3;
     state.counters["ratio_to_start"] = best / bestStart;
     state.counters["ratio"] = ratio;
-    char label[80];
-    std::snprintf(label, sizeof label, "ratio to start and parse %.2f %s %.2f", ratio,
-                  ratio <= kGoal ? "holds" : "EXCEEDS the goal", kGoal);
-    state.SetLabel(label);
+    kesbench::labelRatio(state, ratio, kGoal, "start and parse");
 }
 
 void BM_FirstAnswerC(benchmark::State& state) {

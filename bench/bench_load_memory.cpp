@@ -105,10 +105,7 @@ template <typename Step> void measurePeak(benchmark::State& state, Step step) {
     state.counters["peak_MiB"] = peak / kMiB;
     state.counters["floor_peak_MiB"] = floor / kMiB;
     state.counters["ratio"] = ratio;
-    char label[64];
-    std::snprintf(label, sizeof label, "ratio %.3f %s %.2f", ratio,
-                  ratio <= kTarget ? "holds" : "EXCEEDS the target", kTarget);
-    state.SetLabel(label);
+    kesbench::labelRatio(state, ratio, kTarget);
 }
 
 void BM_ColdLoadPeak(benchmark::State& state) {

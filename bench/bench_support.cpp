@@ -134,11 +134,15 @@ bool reportRatio(benchmark::State& state, const std::function<bool()>& measured,
     state.counters["floor_us"] = bestFloor * 1e6;
     state.counters["ratio"] = ratio;
     state.counters["target"] = target;
-    char label[64];
-    std::snprintf(label, sizeof label, "ratio %.2f %s %.2f", ratio,
-                  ratio <= target ? "holds" : "EXCEEDS the target", target);
-    state.SetLabel(label);
+    labelRatio(state, ratio, target);
     return true;
+}
+
+void labelRatio(benchmark::State& state, double ratio, double target, const char* what) {
+    char label[128];
+    std::snprintf(label, sizeof label, "ratio%s%s %.3f %s %.2f", *what != '\0' ? " to " : "", what,
+                  ratio, ratio <= target ? "holds" : "EXCEEDS the target", target);
+    state.SetLabel(label);
 }
 
 } // namespace kesbench

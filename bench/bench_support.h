@@ -70,6 +70,10 @@ struct RatioRounds {
 bool reportRatio(benchmark::State& state, const std::function<bool()>& measured,
                  const std::function<bool()>& floor, double target, RatioRounds rounds = {});
 
+// Labels the benchmark with `ratio`, `what` it is measured against (empty
+// for none), and whether it holds `target`.
+void labelRatio(benchmark::State& state, double ratio, double target, const char* what = "");
+
 } // namespace kesbench
 
 #endif // KESINFO_BENCH_BENCH_SUPPORT_H
