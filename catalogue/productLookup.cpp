@@ -14,7 +14,6 @@
 #include "entryRules.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
-#include "productNames.h"
 #include "threadResults.h"
 
 using namespace kesinfo::catalogue;
@@ -426,12 +425,6 @@ std::size_t catalogueIndexBytes() {
 
 const CatalogueIndex& catalogueIndex() {
     return lookupIndex.index;
-}
-
-bool lookUpEntry(const char* name, int sensorId) {
-    steps::initXmlFile();
-    int value = -1;
-    return steps::findEntry(name, sensorId, &value);
 }
 
 } // namespace kesinfo

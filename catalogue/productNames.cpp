@@ -13,7 +13,9 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "boundary.h"
 #include "catalogueIndex.h"
@@ -106,31 +108,80 @@ Scratch newScratch() {
     return record;
 }
 
-// Walk positions by the entry's algorithm element, where the lookup leaves
-// the cursor.
-using Positions = std::unordered_map<const void*, int>;
-
-// Every entry in the walk's order; with `positions`, where each stands.
-std::vector<NamedEntry> walkCatalogue(Positions* positions) {
+// Every entry in the walk's order.
+std::vector<NamedEntry> walkCatalogue() {
     std::vector<NamedEntry> entries;
     Scratch record = newScratch();
     steps::getFirstProductInfo(record.get());
-    do {
+    do
         entries.emplace_back(*record);
-        if (positions != nullptr)
-            positions->emplace(catalogueState().algorithm.internal_object(),
-                               static_cast<int>(entries.size() - 1));
-    } while (steps::getNextProductInfo(record.get()));
+    while (steps::getNextProductInfo(record.get()));
     return entries;
 }
 
-// The walk position of the entry that the lookup answers `search` with, or -1.
-int answeringEntry(const Positions& positions, const std::string& search, int sensorId) {
-    if (!lookUpEntry(search.c_str(), sensorId))
-        return -1;
-    auto found = positions.find(catalogueState().algorithm.internal_object());
-    return found != positions.end() ? found->second : -1;
-}
+// The entry that a lookup for the sensor answers a name with, decided from
+// the entries' headers as the walk read them: the first entry in the walk's
+// order that the name denotes by the lookup's own rule (matchName, and for a
+// wavelength entry one of the sensor's wavelengths). Fixed names are found by
+// their text and the other entries by their prefix, so that a name costs a
+// look at its own prefixes only, not a move of the cursor and a header read
+// for every entry the lookup would propose.
+class NameAnswers {
+  public:
+    NameAnswers(const std::vector<NamedEntry>& entries, const std::vector<int>& wavelengths)
+        : entries_(entries), wavelengths_(wavelengths.begin(), wavelengths.end()) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const NamedEntry& e = entries[i];
+            if (e.kind == EntryKind::fixed) {
+                fixed_.emplace(e.prefix + e.suffix, static_cast<int>(i)); // the first one stays
+            } else {
+                byPrefix_[e.prefix].push_back(static_cast<int>(i));
+                prefixLengths_.push_back(e.prefix.size());
+            }
+        }
+        std::sort(prefixLengths_.begin(), prefixLengths_.end());
+        prefixLengths_.erase(std::unique(prefixLengths_.begin(), prefixLengths_.end()),
+                             prefixLengths_.end());
+    }
+
+    // The walk position of the entry that answers `name`, or -1.
+    int answer(const std::string& name) const {
+        int best = -1;
+        if (auto found = fixed_.find(name); found != fixed_.end())
+            best = found->second;
+        // A parameterised entry's prefix is shorter than any name it answers;
+        // only the lengths that some prefix has are asked.
+        for (std::size_t length : prefixLengths_) {
+            if (length >= name.size())
+                break;
+            auto found = byPrefix_.find(std::string_view(name).substr(0, length));
+            if (found == byPrefix_.end())
+                continue;
+            for (int j : found->second) {
+                if (best >= 0 && j >= best)
+                    break;
+                const NamedEntry& e = entries_[static_cast<std::size_t>(j)];
+                int value = -1;
+                NameMatch match = matchName(name.c_str(), e.prefix.c_str(), e.suffix.c_str(),
+                                            e.kind, e.waveMin, e.waveMax, &value);
+                if (match == NameMatch::yes ||
+                    (match == NameMatch::ifSensorWavelength && wavelengths_.count(value) != 0)) {
+                    best = j;
+                    break;
+                }
+            }
+        }
+        return best;
+    }
+
+  private:
+    const std::vector<NamedEntry>& entries_;
+    std::unordered_set<int> wavelengths_;
+    std::unordered_map<std::string, int> fixed_;
+    // Keyed by views of the entries' own prefixes, which outlive the map.
+    std::unordered_map<std::string_view, std::vector<int>> byPrefix_;
+    std::vector<std::size_t> prefixLengths_;
+};
 
 // The sensor's rounded band wavelengths, infrared bands included, in band
 // order; false when they cannot be read, with the query's fault kept.
@@ -310,8 +361,7 @@ const char* entryPatternText(const productInfo_str* info) {
 int sensorProducts(int sensorId) {
     NameResults& results = nameResults();
     results.products.clear();
-    Positions positions;
-    std::vector<NamedEntry> entries = walkCatalogue(&positions);
+    std::vector<NamedEntry> entries = walkCatalogue();
     std::vector<int> bands;
     if (!sensorBands(sensorId, &bands))
         return -1;
@@ -332,10 +382,11 @@ int sensorProducts(int sensorId) {
         }
     }
     std::vector<SensorProduct> products;
+    const NameAnswers answers(entries, bands);
     // A name is the entry's own only when the lookup answers it with that
     // entry: an earlier entry may answer it first.
     auto addIfOwn = [&](const std::string& name, int entry) {
-        if (answeringEntry(positions, name, sensorId) == entry)
+        if (answers.answer(name) == entry)
             products.push_back({name, entry, false});
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -357,7 +408,7 @@ int sensorProducts(int sensorId) {
     }
     // A sensor without a default chlorophyll product has no such name.
     if (const char* search = defaultChlorophyllName(sensorId)) {
-        int entry = answeringEntry(positions, search, sensorId);
+        int entry = answers.answer(search);
         if (entry >= 0)
             products.push_back({kDefaultChlorophyll, entry, false});
     }
@@ -381,7 +432,7 @@ const char* sensorProduct(int index, int* entry, int* isPattern) {
 int nameKind(const char* name) {
     if (refusedNull(name, "kesinfoNameKind", "productName"))
         return -1;
-    std::vector<NamedEntry> entries = walkCatalogue(nullptr);
+    std::vector<NamedEntry> entries = walkCatalogue();
     endCatalogueWalk();
     if (std::strcmp(name, kDefaultChlorophyll) == 0)
         return KESINFO_NAME_DEFAULT_CHLOROPHYLL;
@@ -421,7 +472,7 @@ int nearestBands(const NamedEntry& e, int value, const std::vector<int>& rounded
 }
 
 int explainMiss(const std::string& name, int sensorId, std::vector<std::string>* items) {
-    std::vector<NamedEntry> entries = walkCatalogue(nullptr);
+    std::vector<NamedEntry> entries = walkCatalogue();
     const NamedEntry* outside = nullptr;
     int outsideValue = 0;
     for (const NamedEntry& e : entries) {

@@ -13,12 +13,8 @@
 
 namespace kesinfo {
 
-// ---- With the lookup (catalogue/productInfo.cpp) ------------------------------
+// ---- With the walk (catalogue/productInfo.cpp) --------------------------------
 
-// findProductInfo's search of a search name (never "chl_ocx") alone, nothing
-// read in full: true with the cursor at the first entry that `name` denotes
-// for the sensor, as findProductInfo would find it.
-bool lookUpEntry(const char* name, int sensorId);
 // Ends the walk, as a catalogue call that meets a fault ends it.
 void endCatalogueWalk();
 
