@@ -6,6 +6,7 @@
 #ifndef KESINFO_CATALOGUE_STATE_H
 #define KESINFO_CATALOGUE_STATE_H
 
+#include <functional>
 #include <pugixml.hpp>
 #include <utility>
 
@@ -73,6 +74,12 @@ int compareAlgorithmHeader(const char* name, int sensorId, int* paramValue);
 void getFirstProductInfo(productInfo_str* info);
 int getNextProductInfo(productInfo_str* info);
 int findProductInfo(const char* productName, int sensorId, productInfo_str* info);
+// The walk from the first entry to the last, each entry read fully as
+// getFirstProductInfo and getNextProductInfo read it (so meeting the same
+// faults), handed to `visit` in the readers' own record, which is valid only
+// during the call: for the library's questions over every entry, which need
+// no copy of their own.
+void walkEntries(const std::function<void(const productInfo_str&)>& visit);
 } // namespace kesinfo::steps
 
 // The exported calls whose arguments are checked first (refusedNull): what

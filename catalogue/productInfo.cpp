@@ -213,6 +213,22 @@ int getNextProductInfo(productInfo_str* info) {
     return 1;
 }
 
+void walkEntries(const std::function<void(const productInfo_str&)>& visit) {
+    initXmlFile();
+    {
+        ReadingFully fully;
+        findFirstAlgorithmHeader();
+    }
+    for (;;) {
+        readProduct(-1);
+        readAlgorithm(-1);
+        visit(*algorithmInfo);
+        ReadingFully fully;
+        if (!findNextAlgorithmHeader())
+            return;
+    }
+}
+
 } // namespace kesinfo::steps
 
 namespace {

@@ -96,26 +96,10 @@ std::string patternOf(const NamedEntry& e) {
     return entryPattern(e.prefix, e.suffix, e.kind, e.designator, e.waveMin, e.waveMax);
 }
 
-// A record of the library's own for the walk to copy into.
-struct ScratchDeleter {
-    void operator()(productInfo_str* info) const { freeRecord(info); }
-};
-using Scratch = std::unique_ptr<productInfo_str, ScratchDeleter>;
-
-Scratch newScratch() {
-    Scratch record(static_cast<productInfo_str*>(allocateZeroed(sizeof(productInfo_str), "names")));
-    clearRecord(record.get());
-    return record;
-}
-
 // Every entry in the walk's order.
 std::vector<NamedEntry> walkCatalogue() {
     std::vector<NamedEntry> entries;
-    Scratch record = newScratch();
-    steps::getFirstProductInfo(record.get());
-    do
-        entries.emplace_back(*record);
-    while (steps::getNextProductInfo(record.get()));
+    steps::walkEntries([&](const productInfo_str& record) { entries.emplace_back(record); });
     return entries;
 }
 

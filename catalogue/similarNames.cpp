@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace kesinfo {
 
@@ -88,13 +89,28 @@ std::vector<std::string> nearestNames(const std::string& word,
     if (word.size() >= 2 && collect([&](const std::string& c) { return startsFolded(c, word); }))
         return found;
     // Only distances up to the best so far matter, and the distance is at
-    // least the gap between the lengths.
+    // least the gap between the lengths. One pass keeps every candidate
+    // within the best distance at its time, with its distance: the best can
+    // only fall, so those within the final best are among them, in order.
     std::vector<std::size_t> row;
     std::size_t best = std::max<std::size_t>(1, (word.size() + 1) / 3);
-    for (const std::string& candidate : candidates)
-        if (lengthGap(word, candidate) < best)
-            best = std::min(best, distanceWithin(word, candidate, best, &row));
-    collect([&](const std::string& c) { return distanceWithin(word, c, best, &row) <= best; });
+    std::vector<std::pair<std::size_t, std::size_t>> near; // candidate, distance
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (lengthGap(word, candidates[i]) > best)
+            continue;
+        std::size_t distance = distanceWithin(word, candidates[i], best, &row);
+        if (distance <= best) {
+            best = distance;
+            near.emplace_back(i, distance);
+        }
+    }
+    for (const auto& [i, distance] : near) {
+        if (found.size() >= limit)
+            break;
+        const std::string& candidate = candidates[i];
+        if (distance <= best && std::find(found.begin(), found.end(), candidate) == found.end())
+            found.push_back(candidate);
+    }
     return found;
 }
 
