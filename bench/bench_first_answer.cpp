@@ -11,9 +11,15 @@
 // entries (a name in its middle). What a new process cannot avoid is its start
 // and one parse of the catalogue, so the goal is at most 1.5x of the start
 // plus one parse (pugixml's load_file of the same file, timed in this
-// process); the ratio to the bare start is reported beside it. The three are
-// timed in alternating rounds, one process each, and each figure is its best
-// round.
+// process); the ratio to the bare start is reported beside it. A third
+// process of each kind loads the library (and, for the C program and the
+// tool, the C++ runtime and pugixml) but asks nothing that reads a file:
+// the C program asking only the version, `kesinfo --version`, `import
+// kesinfo` with the library's version. Its start plus the parse is the floor
+// of `ratio_to_loaded`: what the answer costs beyond loading the code, which
+// for a C program on a C++ library is most of the distance to the bare start.
+// The processes are timed in alternating rounds, one process each, and each
+// figure is its best round.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
@@ -107,27 +113,32 @@ bool run(std::vector<std::string> argv, std::vector<std::string>& environment) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A face: the process that answers and the bare process of its kind.
+// A face: the process that answers, the bare process of its kind and the
+// process that loads the library without asking it anything.
 struct Face {
     std::vector<std::string> (*answer)(const Root&);
     std::vector<std::string> bare;
+    std::vector<std::string> loaded;
 };
 
 const Face kC{[](const Root& root) {
                   return std::vector<std::string>{KESINFO_FIRST_ANSWER, root.name, "7"};
               },
-              {KESINFO_EMPTY_PROGRAM}};
+              {KESINFO_EMPTY_PROGRAM},
+              {KESINFO_FIRST_ANSWER}};
 const Face kTool{
     [](const Root& root) {
         return std::vector<std::string>{KESINFO_TOOL, "product", root.name, "--sensor", "MODISA"};
     },
-    {"/bin/true"}};
+    {"/bin/true"},
+    {KESINFO_TOOL, "--version"}};
 const Face kPython{[](const Root& root) {
                        return std::vector<std::string>{"/usr/bin/python3", "-c",
                                                        "import kesinfo\nkesinfo.find_product('" +
                                                            root.name + "', 'MODISA')"};
                    },
-                   {"/usr/bin/python3", "-c", "pass"}};
+                   {"/usr/bin/python3", "-c", "pass"},
+                   {"/usr/bin/python3", "-c", "import kesinfo\nkesinfo.library_version()"}};
 
 void firstAnswer(benchmark::State& state, const Face& face) {
     Root root = rootOf(static_cast<int>(state.range(0)));
@@ -135,7 +146,8 @@ void firstAnswer(benchmark::State& state, const Face& face) {
     std::vector<std::string> answer = face.answer(root);
     std::string catalogue = root.path + "/common/product.xml";
     // The first start warms the page cache and writes Python's byte code.
-    if (!run(answer, environment) || !run(face.bare, environment)) {
+    if (!run(answer, environment) || !run(face.bare, environment) ||
+        !run(face.loaded, environment)) {
         state.SkipWithError("a process did not end with status 0");
         return;
     }
@@ -144,7 +156,7 @@ void firstAnswer(benchmark::State& state, const Face& face) {
             state.SkipWithError("the process found no answer");
             return;
         }
-    double best = 0, bestStart = 0, bestParse = 0;
+    double best = 0, bestStart = 0, bestParse = 0, bestLoaded = 0;
     for (int round = 0; round < kRounds; ++round) {
         auto t0 = std::chrono::steady_clock::now();
         bool ok = run(answer, environment);
@@ -156,6 +168,8 @@ void firstAnswer(benchmark::State& state, const Face& face) {
             ok = document.load_file(catalogue.c_str()) && ok;
         }
         auto t3 = std::chrono::steady_clock::now();
+        ok = run(face.loaded, environment) && ok;
+        auto t4 = std::chrono::steady_clock::now();
         if (!ok) {
             state.SkipWithError("a round failed");
             return;
@@ -163,15 +177,19 @@ void firstAnswer(benchmark::State& state, const Face& face) {
         double time = std::chrono::duration<double>(t1 - t0).count();
         double start = std::chrono::duration<double>(t2 - t1).count();
         double parse = std::chrono::duration<double>(t3 - t2).count();
+        double loaded = std::chrono::duration<double>(t4 - t3).count();
         best = round == 0 ? time : std::min(best, time);
         bestStart = round == 0 ? start : std::min(bestStart, start);
         bestParse = round == 0 ? parse : std::min(bestParse, parse);
+        bestLoaded = round == 0 ? loaded : std::min(bestLoaded, loaded);
     }
     double ratio = best / (bestStart + bestParse);
     state.counters["answer_ms"] = best * 1e3;
     state.counters["start_ms"] = bestStart * 1e3;
     state.counters["parse_ms"] = bestParse * 1e3;
+    state.counters["loaded_ms"] = bestLoaded * 1e3;
     state.counters["ratio_to_start"] = best / bestStart;
+    state.counters["ratio_to_loaded"] = best / (bestLoaded + bestParse);
     state.counters["ratio"] = ratio;
     kesbench::labelRatio(state, ratio, kGoal, "start and parse");
 }
