@@ -86,8 +86,9 @@ double parsePeak(const std::string& file) {
 }
 
 // Reports the peak of `step` run from a forgotten catalogue, against the
-// parse's peak measured in the same iteration.
-template <typename Step> void measurePeak(benchmark::State& state, Step step) {
+// parse's peak measured in the same iteration, and against `target` when it
+// has one (0 for none).
+template <typename Step> void measurePeak(benchmark::State& state, double target, Step step) {
     if (!countingPugixml) {
         state.SkipWithError("pugixml's allocation is not counted");
         return;
@@ -105,17 +106,23 @@ template <typename Step> void measurePeak(benchmark::State& state, Step step) {
     state.counters["peak_MiB"] = peak / kMiB;
     state.counters["floor_peak_MiB"] = floor / kMiB;
     state.counters["ratio"] = ratio;
-    kesbench::labelRatio(state, ratio, kTarget);
+    if (target > 0) {
+        kesbench::labelRatio(state, ratio, target);
+    } else {
+        char label[64];
+        std::snprintf(label, sizeof label, "ratio %.3f (no target)", ratio);
+        state.SetLabel(label);
+    }
 }
 
 void BM_ColdLoadPeak(benchmark::State& state) {
-    measurePeak(state, [] { initXmlFile(); });
+    measurePeak(state, kTarget, [] { initXmlFile(); });
 }
 
 // Not held to the target: the index that the lookup builds is its own cost.
 void BM_FirstLookupPeak(benchmark::State& state) {
     productInfo_str* info = allocateProductInfo();
-    measurePeak(state, [info] {
+    measurePeak(state, 0, [info] {
         if (findProductInfo("p24999_a3", 7, info) != 1)
             std::abort();
     });
