@@ -523,6 +523,99 @@ TEST(CheckCatalogue, FindingsAtTheirLines) {
     });
 }
 
+// A wave entry whose names at the bands of the root's sensors earlier
+// entries of other names take, each for every sensor with that band: fixed
+// names, band and int entries whose prefix and middle take the name. The
+// root's AVHRR has 412 and 443; a case may add sensors.
+TEST(CheckCatalogue, WaveEntriesWhoseBandNamesEarlierEntriesTake) {
+    const std::string required = "<units>u</units><category>c</category>";
+    auto fixed = [&](const std::string& name) {
+        return "<product name=\"" + name + "\">" + required + "<algorithm><description>" + name +
+               "</description></algorithm></product>\n";
+    };
+    auto numbered = [&](const std::string& prefix, const std::string& designator) {
+        return "<product name=\"n\">" + required + "<algorithm><paramDesignator>" + designator +
+               "</paramDesignator><prefix>" + prefix +
+               "</prefix><description>%d</description></algorithm></product>\n";
+    };
+    const std::string wave = "<product name=\"Rrs\">" + required +
+                             "<paramDesignator>visible</paramDesignator>\n"
+                             "  <algorithm><description>Rrs %d</description></algorithm>\n"
+                             "</product>\n";
+    struct WaveCase {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> sensors; // file, bands
+        std::string catalogue;
+        std::vector<std::string> expected; // "line:column severity code"
+        // The entry that an error names as the first that takes its names.
+        std::string first = "";
+    };
+    const std::string kSeaWiFSBands = "Nbands = 3\nLambda(1) = 412\nLambda(2) = 443\n"
+                                      "Lambda(3) = 490\n";
+    const WaveCase cases[] = {
+        {"every band name fixed",
+         {},
+         catalogueOf(fixed("Rrs_412") + fixed("Rrs_443") + wave),
+         {"5:3 error catalogue.shadowed"},
+         "Rrs_412 (product \"Rrs_412\", algorithm \"\", line 2)"},
+        {"fixed and an int entry of a longer prefix",
+         {},
+         catalogueOf(fixed("Rrs_412") + numbered("Rrs_44", "int") + wave),
+         {"5:3 error catalogue.shadowed"},
+         "Rrs_412 (product \"Rrs_412\", algorithm \"\", line 2)"},
+        {"a band entry of a longer prefix alone",
+         {},
+         catalogueOf(numbered("Rrs_4", "band") + wave),
+         {"4:3 error catalogue.shadowed"},
+         "Rrs_4<band> (product \"n\", algorithm \"\", line 2)"},
+        {"the names of a second sensor's band left to it",
+         {{kSeaWiFSFile, kSeaWiFSBands}},
+         catalogueOf(fixed("Rrs_412") + fixed("Rrs_443") + wave),
+         {"1:1 warning catalogue.no-default-chlorophyll", "5:3 note catalogue.shared-name",
+          "5:3 note catalogue.shared-name"}},
+        {"taken for the second sensor too",
+         {{kSeaWiFSFile, kSeaWiFSBands}},
+         catalogueOf(fixed("Rrs_412") + fixed("Rrs_490") + numbered("Rrs_44", "int") + wave),
+         {"1:1 warning catalogue.no-default-chlorophyll", "6:3 error catalogue.shadowed"},
+         "Rrs_412 (product \"Rrs_412\", algorithm \"\", line 2)"},
+        {"after the wave entry the fixed names are the ones lost",
+         {},
+         catalogueOf(wave + fixed("Rrs_412") + fixed("Rrs_443")),
+         {"5:63 warning catalogue.name-conflict", "6:63 warning catalogue.name-conflict"}},
+        {"no band of the root in the window",
+         {},
+         catalogueOf(fixed("Rrs_865") + "<product name=\"Rrs\">" + required +
+                     "<paramDesignator>nir</paramDesignator>\n"
+                     "  <algorithm><description>Rrs %d</description></algorithm>\n"
+                     "</product>\n"),
+         {"4:3 note catalogue.shared-name"}},
+    };
+    for (const WaveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataRoot root;
+        writeBase(root);
+        for (const auto& [file, bands] : c.sensors)
+            root.write(file, bands);
+        root.write(kCatalogueFile, c.catalogue);
+        int errors = 0;
+        Seen seen = check(root.path(), &errors);
+        std::vector<std::string> expected;
+        int expectedErrors = 0;
+        for (const std::string& e : c.expected) {
+            expected.push_back(std::string(kCatalogueFile) + ":" + e);
+            expectedErrors += e.find(" error ") != std::string::npos;
+        }
+        EXPECT_EQ(seen.lines, expected);
+        EXPECT_EQ(errors, expectedErrors);
+        for (std::size_t i = 0; i < seen.lines.size(); ++i)
+            if (seen.lines[i].find(" error ") != std::string::npos) {
+                EXPECT_NE(seen.messages[i].find(", first entry " + c.first + ", answer every name"),
+                          std::string::npos)
+                    << seen.messages[i];
+            }
+    }
+}
+
 TEST(CheckCatalogue, DefaultChlorophyllOfEachSensorOfTheRoot) {
     TempDataRoot root;
     writeBase(root);
