@@ -1394,6 +1394,134 @@ TEST(CheckNames, AgreeWithTheLookupOnRandomCatalogues) {
     }
 }
 
+// Random catalogues of fixed band names, band and int entries whose prefix
+// takes some of them, and wave entries, over three sensors of random bands.
+// The lookup itself, asked every band name of every sensor, is the
+// reference: a wave entry that the check reports is found by none of them,
+// and one that none finds, although some sensor has a band in its window, is
+// reported unless only windows of its own prefix and suffix take its names
+// (those are judged by the windows alone).
+TEST(CheckNames, WaveEntriesReportedAsTheLookupReachesThem) {
+    std::mt19937 random(20261223);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int bandChoices[] = {240, 380, 412, 443, 555, 670, 865, 1240};
+    const char* const prefixes[] = {"Rrs_", "Rrs_4", "Rrs_44", "Rrs_5", "Rr"};
+    // Rrs_1 at 240 nm in the ultraviolet takes Rrs_1240 for a sensor with that band.
+    const char* const wavePrefixes[] = {"Rrs_", "Rrs_", "Rrs_1", "Rr"};
+    const char* const windows[] = {"visible", "uv", "nir"};
+    struct Sensor {
+        const char* name;
+        const char* file;
+    };
+    const Sensor sensors[] = {{"AVHRR", kAvhrrFile},
+                              {"SeaWiFS", kSeaWiFSFile},
+                              {"MODISA", "modis/aqua/kelvo_sensor_info.dat"}};
+    int reportedSeen = 0, reachedSeen = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDataRoot root;
+        writeBase(root);
+        std::vector<std::vector<int>> bands(3);
+        for (std::size_t s = 0; s < 3; ++s) {
+            for (int b : bandChoices)
+                if (pick(2) == 0)
+                    bands[s].push_back(b);
+            std::string text = "Nbands = " + std::to_string(bands[s].size()) + "\n";
+            for (std::size_t i = 0; i < bands[s].size(); ++i)
+                text +=
+                    "Lambda(" + std::to_string(i + 1) + ") = " + std::to_string(bands[s][i]) + "\n";
+            root.write(sensors[s].file, text);
+        }
+        // One product a line, its entry's index in cat_ix.
+        std::string xml = "<products>\n";
+        const int entries = 3 + pick(8);
+        std::vector<bool> isWave(static_cast<std::size_t>(entries), false);
+        for (int k = 0; k < entries; ++k) {
+            std::string designator, prefix;
+            switch (pick(4)) {
+            case 0:
+            case 1:
+                prefix = "Rrs_" + std::to_string(bandChoices[pick(8)]);
+                break;
+            case 2:
+                designator = pick(2) ? "int" : "band";
+                prefix = prefixes[pick(5)];
+                break;
+            default:
+                designator = windows[pick(3)];
+                if (pick(2))
+                    designator +=
+                        std::string("</paramDesignator><paramDesignator>") + windows[pick(3)];
+                prefix = wavePrefixes[pick(4)];
+                isWave[static_cast<std::size_t>(k)] = true;
+            }
+            xml += "<product name=\"p" + std::to_string(k) +
+                   "\"><units>u</units><category>c</category><algorithm>" +
+                   (designator.empty() ? ""
+                                       : "<paramDesignator>" + designator + "</paramDesignator>") +
+                   "<prefix>" + prefix + "</prefix><cat_ix>" + std::to_string(k) +
+                   "</cat_ix><description>d</description></algorithm></product>\n";
+        }
+        xml += "</products>\n";
+        root.write(kCatalogueFile, xml);
+        std::set<int> reported;
+        Seen seen = check(root.path());
+        for (const std::string& l : seen.lines)
+            if (l.find("catalogue.shadowed") != std::string::npos ||
+                l.find("catalogue.exact-duplicate") != std::string::npos) {
+                std::size_t colon = l.find(':');
+                reported.insert(std::stoi(l.substr(colon + 1)) - 2);
+            }
+
+        root.activate();
+        kesinfo::resetCatalogueState();
+        kesinfo::resetSensorInfoState();
+        std::vector<Record> walked(static_cast<std::size_t>(entries));
+        getFirstProductInfo(walked[0].info);
+        for (std::size_t k = 1; k < walked.size(); ++k) {
+            copyProductInfo(walked[k].info, walked[k - 1].info);
+            ASSERT_TRUE(getNextProductInfo(walked[k].info));
+        }
+        for (int k = 0; k < entries; ++k) {
+            if (!isWave[static_cast<std::size_t>(k)])
+                continue;
+            SCOPED_TRACE(xml + "entry " + std::to_string(k));
+            const productInfo_str& e = *walked[static_cast<std::size_t>(k)].info;
+            bool named = false, found = false, onlyOwnWindows = true;
+            for (std::size_t s = 0; s < 3; ++s)
+                for (int w : bands[s]) {
+                    if (w < e.paramWaveMin || w > e.paramWaveMax)
+                        continue;
+                    named = true;
+                    const std::string name = e.prefix + std::to_string(w) + e.suffix;
+                    Record answer;
+                    ASSERT_TRUE(findProductInfo(name.c_str(), sensorName2SensorId(sensors[s].name),
+                                                answer.info))
+                        << name;
+                    const productInfo_str& a =
+                        *walked[static_cast<std::size_t>(answer.info->cat_ix)].info;
+                    found = found || answer.info->cat_ix == k;
+                    onlyOwnWindows =
+                        onlyOwnWindows && isWave[static_cast<std::size_t>(answer.info->cat_ix)] &&
+                        std::string(a.prefix) == e.prefix && std::string(a.suffix) == e.suffix;
+                }
+            if (reported.count(k) != 0) {
+                ++reportedSeen;
+                EXPECT_FALSE(found) << "reported, yet found";
+            } else if (named && !found) {
+                EXPECT_TRUE(onlyOwnWindows) << "found by no band name, yet not reported";
+            } else if (found) {
+                ++reachedSeen;
+            }
+        }
+        kesinfo::resetCatalogueState();
+        kesinfo::resetSensorInfoState();
+    }
+    // The catalogues must give both outcomes often.
+    EXPECT_GT(reportedSeen, 20);
+    EXPECT_GT(reachedSeen, 20);
+}
+
 // ---- Many faults at once -------------------------------------------------------
 
 TEST(CheckRoot, ManyFaultsInEveryFileEachAtItsLine) {
