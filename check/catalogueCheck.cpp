@@ -575,6 +575,50 @@ std::string sensorsWithBand(const RootFacts& facts, int wavelength) {
 }
 
 void CatalogueCheck::checkNames(const NameIndex& index) {
+    // First the wave entries that earlier entries of other names leave
+    // unreached, so that the notes below leave them out.
+    checkWaveNames(index);
+    // Fixed names: every entry that answers a fixed name after the first one
+    // that does loses it.
+    for (const auto& [name, fixedEntries] : index.fixed()) {
+        std::vector<std::pair<std::size_t, int>> answerers;
+        for (std::size_t i : fixedEntries)
+            answerers.emplace_back(i, -1);
+        index.parameterised(name,
+                            [&](std::size_t i, int value) { answerers.emplace_back(i, value); });
+        if (answerers.size() < 2)
+            continue;
+        std::sort(answerers.begin(), answerers.end());
+        const Entry& first = entries_[answerers.front().first];
+        const int firstValue = answerers.front().second;
+        // The earliest answerer that takes the name for every sensor: a wave
+        // entry takes it only for sensors with a band at its value.
+        const Entry* always = first.kind != Kind::wave ? &first : nullptr;
+        for (std::size_t k = 1; k < answerers.size(); ++k) {
+            const Entry& e = entries_[answerers[k].first];
+            if (e.kind == Kind::none && always != nullptr)
+                shadow(e, {always},
+                       describe(*always) + " answers the name " + quoted(name) + " first");
+            else if (e.kind == Kind::none)
+                findings_.warning(kFile, e.place, "catalogue.name-conflict",
+                                  describe(e) + " is not found for sensors with a band at " +
+                                      std::to_string(firstValue) + " nm (" +
+                                      sensorsWithBand(c_.facts, firstValue) +
+                                      "): " + describe(first) + " answers the name " +
+                                      quoted(name) + " first for them");
+            else if (const Entry& winner = always != nullptr ? *always : first;
+                     shadowed_.count(answerers[k].first) == 0 &&
+                     (winner.kind == Kind::none || winner.prefix != e.prefix ||
+                      winner.suffix != e.suffix))
+                // Entries of the same prefix and suffix are compared below;
+                // an entry that no name reaches is told so once.
+                findings_.note(kFile, e.place, "catalogue.shared-name",
+                               "the name " + quoted(name) + " of " + describe(e) +
+                                   " is answered first by " + describe(winner));
+            if (always == nullptr && e.kind != Kind::wave)
+                always = &e;
+        }
+    }
     // Parameterised entries with the same prefix and suffix: an earlier band
     // or int entry takes every name, earlier wave windows take their values.
     std::map<std::pair<std::string, std::string>, std::vector<std::size_t>> groups;
@@ -633,48 +677,6 @@ void CatalogueCheck::checkNames(const NameIndex& index) {
             windows = std::move(merged);
         }
     }
-    checkWaveNames(index);
-    // Fixed names: every entry that answers a fixed name after the first one
-    // that does loses it.
-    for (const auto& [name, fixedEntries] : index.fixed()) {
-        std::vector<std::pair<std::size_t, int>> answerers;
-        for (std::size_t i : fixedEntries)
-            answerers.emplace_back(i, -1);
-        index.parameterised(name,
-                            [&](std::size_t i, int value) { answerers.emplace_back(i, value); });
-        if (answerers.size() < 2)
-            continue;
-        std::sort(answerers.begin(), answerers.end());
-        const Entry& first = entries_[answerers.front().first];
-        const int firstValue = answerers.front().second;
-        // The earliest answerer that takes the name for every sensor: a wave
-        // entry takes it only for sensors with a band at its value.
-        const Entry* always = first.kind != Kind::wave ? &first : nullptr;
-        for (std::size_t k = 1; k < answerers.size(); ++k) {
-            const Entry& e = entries_[answerers[k].first];
-            if (e.kind == Kind::none && always != nullptr)
-                shadow(e, {always},
-                       describe(*always) + " answers the name " + quoted(name) + " first");
-            else if (e.kind == Kind::none)
-                findings_.warning(kFile, e.place, "catalogue.name-conflict",
-                                  describe(e) + " is not found for sensors with a band at " +
-                                      std::to_string(firstValue) + " nm (" +
-                                      sensorsWithBand(c_.facts, firstValue) +
-                                      "): " + describe(first) + " answers the name " +
-                                      quoted(name) + " first for them");
-            else if (const Entry& winner = always != nullptr ? *always : first;
-                     shadowed_.count(answerers[k].first) == 0 &&
-                     (winner.kind == Kind::none || winner.prefix != e.prefix ||
-                      winner.suffix != e.suffix))
-                // Entries of the same prefix and suffix are compared above;
-                // an entry that no name reaches is told so once.
-                findings_.note(kFile, e.place, "catalogue.shared-name",
-                               "the name " + quoted(name) + " of " + describe(e) +
-                                   " is answered first by " + describe(winner));
-            if (always == nullptr && e.kind != Kind::wave)
-                always = &e;
-        }
-    }
 }
 
 // A wave entry answers, for each sensor of the root, the names of the
@@ -701,7 +703,7 @@ void CatalogueCheck::checkWaveNames(const NameIndex& index) {
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
-        if (e.kind != Kind::wave || shadowed_.count(i) != 0)
+        if (e.kind != Kind::wave)
             continue;
         auto begin = sensorsAt.lower_bound(e.min), end = sensorsAt.upper_bound(e.max);
         if (begin == end)
@@ -743,7 +745,8 @@ void CatalogueCheck::checkWaveNames(const NameIndex& index) {
             }
         }
         // Windows of its own prefix and suffix alone are judged by the
-        // windows, whatever the root's bands (checkNames).
+        // windows, whatever the root's bands (checkNames, which then gives
+        // its own reason).
         if (reached || !mixed)
             continue;
         Shadowed& lost = shadowed_[i];
