@@ -75,6 +75,17 @@ void BM_Check(benchmark::State& state) {
     reportPerEntry(state);
 }
 
+// The same root with MODISA's bands, so that the wave entries' names at a
+// sensor's bands are judged too (registered after BM_Check, which would see
+// the file as well).
+void BM_CheckWithBands(benchmark::State& state) {
+    const std::string root = kesbench::rootWithModisAqua(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        checkOnce(state, root);
+    }
+    reportPerEntry(state);
+}
+
 // A root as small as a fuzzer's input: a short catalogue, both tables and
 // one characteristics file.
 class SmallRoot {
@@ -215,6 +226,7 @@ BENCHMARK(BM_BandsLoad)->Arg(8)->Arg(10000)->Iterations(20)->Unit(benchmark::kMi
 BENCHMARK(BM_BandsCheck)->Arg(8)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkWithParse)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckWithBands)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallRootRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallRootCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SmallRootCharacteristics)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -193,6 +193,7 @@ class CatalogueCheck {
     void checkTemplate(pugi::xml_node description, Kind kind);
 
     void checkNames(const NameIndex& index);
+    void checkWaveNames(const NameIndex& index);
     void checkNameLength(const Entry& e);
     void shadow(const Entry& e, const std::vector<const Entry*>& winners, std::string why);
     void reportShadowed();
@@ -574,6 +575,9 @@ std::string sensorsWithBand(const RootFacts& facts, int wavelength) {
 }
 
 void CatalogueCheck::checkNames(const NameIndex& index) {
+    // First the wave entries that earlier entries of other names leave
+    // unreached, so that the notes below leave them out.
+    checkWaveNames(index);
     // Fixed names: every entry that answers a fixed name after the first one
     // that does loses it.
     for (const auto& [name, fixedEntries] : index.fixed()) {
@@ -603,9 +607,11 @@ void CatalogueCheck::checkNames(const NameIndex& index) {
                                       "): " + describe(first) + " answers the name " +
                                       quoted(name) + " first for them");
             else if (const Entry& winner = always != nullptr ? *always : first;
-                     winner.kind == Kind::none || winner.prefix != e.prefix ||
-                     winner.suffix != e.suffix)
-                // Entries of the same prefix and suffix are compared below.
+                     shadowed_.count(answerers[k].first) == 0 &&
+                     (winner.kind == Kind::none || winner.prefix != e.prefix ||
+                      winner.suffix != e.suffix))
+                // Entries of the same prefix and suffix are compared below;
+                // an entry that no name reaches is told so once.
                 findings_.note(kFile, e.place, "catalogue.shared-name",
                                "the name " + quoted(name) + " of " + describe(e) +
                                    " is answered first by " + describe(winner));
@@ -670,6 +676,83 @@ void CatalogueCheck::checkNames(const NameIndex& index) {
                     merged.push_back(w);
             windows = std::move(merged);
         }
+    }
+}
+
+// A wave entry answers, for each sensor of the root, the names of the
+// sensor's bands inside its window (as the sensor's listing spells them:
+// prefix, rounded wavelength, suffix). It is never found when an earlier
+// entry of any kind or prefix takes each of those names for each of those
+// sensors: a fixed entry of that text, a band or int entry whose prefix and
+// middle take it, a wave entry at a band of that sensor. Which entry a name
+// finds is decided as the lookup decides it, the first in the walk's order
+// that matchName takes; the first name that finds this entry itself ends
+// the search, so an entry that is reached costs one name. Earlier windows of
+// the same prefix and suffix alone are left to the rule of windows, which
+// holds whatever the root's bands.
+void CatalogueCheck::checkWaveNames(const NameIndex& index) {
+    std::map<int, std::vector<int>> sensorsAt; // wavelength -> sensor ids
+    std::map<int, std::vector<int>> bandsOf;   // sensor id -> sorted wavelengths
+    for (const auto& [id, bands] : c_.facts.wavelengths) {
+        std::vector<int>& sorted = bandsOf[id] = bands;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        for (int w : sorted)
+            sensorsAt[w].push_back(id);
+    }
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.kind != Kind::wave)
+            continue;
+        auto begin = sensorsAt.lower_bound(e.min), end = sensorsAt.upper_bound(e.max);
+        if (begin == end)
+            continue; // no sensor here has a band it could answer
+        bool reached = false, same = true, mixed = false;
+        std::size_t first = kNone;
+        std::vector<std::pair<std::size_t, int>> waves;
+        for (auto at = begin; at != end && !reached; ++at) {
+            const std::string name = e.prefix + std::to_string(at->first) + e.suffix;
+            // The earliest entry before this one that takes the name whatever
+            // the sensor, and the wave entries before it that take it at a band.
+            std::size_t always = kNone;
+            if (auto fixed = index.fixed().find(name); fixed != index.fixed().end())
+                always = fixed->second.front();
+            waves.clear();
+            index.parameterised(name, [&](std::size_t j, int value) {
+                if (j >= i)
+                    return;
+                if (entries_[j].kind == Kind::wave)
+                    waves.emplace_back(j, value);
+                else
+                    always = std::min(always, j);
+            });
+            for (int sensor : at->second) {
+                std::size_t answer = always < i ? always : kNone;
+                const std::vector<int>& bands = bandsOf[sensor];
+                for (const auto& [j, value] : waves)
+                    if (j < answer && std::binary_search(bands.begin(), bands.end(), value))
+                        answer = j;
+                if (answer == kNone) {
+                    reached = true;
+                    break;
+                }
+                first = std::min(first, answer);
+                const Entry& winner = entries_[answer];
+                same = same && winner.text == e.text;
+                mixed = mixed || winner.kind != Kind::wave || winner.prefix != e.prefix ||
+                        winner.suffix != e.suffix;
+            }
+        }
+        // Windows of its own prefix and suffix alone are judged by the
+        // windows, whatever the root's bands (checkNames, which then gives
+        // its own reason).
+        if (reached || !mixed)
+            continue;
+        Shadowed& lost = shadowed_[i];
+        lost.why = "earlier entries, first " + describe(entries_[first]) +
+                   ", answer every name it has at the bands of this root's sensors";
+        lost.same = same;
     }
 }
 

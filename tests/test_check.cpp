@@ -523,6 +523,99 @@ TEST(CheckCatalogue, FindingsAtTheirLines) {
     });
 }
 
+// A wave entry whose names at the bands of the root's sensors earlier
+// entries of other names take, each for every sensor with that band: fixed
+// names, band and int entries whose prefix and middle take the name. The
+// root's AVHRR has 412 and 443; a case may add sensors.
+TEST(CheckCatalogue, WaveEntriesWhoseBandNamesEarlierEntriesTake) {
+    const std::string required = "<units>u</units><category>c</category>";
+    auto fixed = [&](const std::string& name) {
+        return "<product name=\"" + name + "\">" + required + "<algorithm><description>" + name +
+               "</description></algorithm></product>\n";
+    };
+    auto numbered = [&](const std::string& prefix, const std::string& designator) {
+        return "<product name=\"n\">" + required + "<algorithm><paramDesignator>" + designator +
+               "</paramDesignator><prefix>" + prefix +
+               "</prefix><description>%d</description></algorithm></product>\n";
+    };
+    const std::string wave = "<product name=\"Rrs\">" + required +
+                             "<paramDesignator>visible</paramDesignator>\n"
+                             "  <algorithm><description>Rrs %d</description></algorithm>\n"
+                             "</product>\n";
+    struct WaveCase {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> sensors; // file, bands
+        std::string catalogue;
+        std::vector<std::string> expected; // "line:column severity code"
+        // The entry that an error names as the first that takes its names.
+        std::string first = "";
+    };
+    const std::string kSeaWiFSBands = "Nbands = 3\nLambda(1) = 412\nLambda(2) = 443\n"
+                                      "Lambda(3) = 490\n";
+    const WaveCase cases[] = {
+        {"every band name fixed",
+         {},
+         catalogueOf(fixed("Rrs_412") + fixed("Rrs_443") + wave),
+         {"5:3 error catalogue.shadowed"},
+         "Rrs_412 (product \"Rrs_412\", algorithm \"\", line 2)"},
+        {"fixed and an int entry of a longer prefix",
+         {},
+         catalogueOf(fixed("Rrs_412") + numbered("Rrs_44", "int") + wave),
+         {"5:3 error catalogue.shadowed"},
+         "Rrs_412 (product \"Rrs_412\", algorithm \"\", line 2)"},
+        {"a band entry of a longer prefix alone",
+         {},
+         catalogueOf(numbered("Rrs_4", "band") + wave),
+         {"4:3 error catalogue.shadowed"},
+         "Rrs_4<band> (product \"n\", algorithm \"\", line 2)"},
+        {"the names of a second sensor's band left to it",
+         {{kSeaWiFSFile, kSeaWiFSBands}},
+         catalogueOf(fixed("Rrs_412") + fixed("Rrs_443") + wave),
+         {"1:1 warning catalogue.no-default-chlorophyll", "5:3 note catalogue.shared-name",
+          "5:3 note catalogue.shared-name"}},
+        {"taken for the second sensor too",
+         {{kSeaWiFSFile, kSeaWiFSBands}},
+         catalogueOf(fixed("Rrs_412") + fixed("Rrs_490") + numbered("Rrs_44", "int") + wave),
+         {"1:1 warning catalogue.no-default-chlorophyll", "6:3 error catalogue.shadowed"},
+         "Rrs_412 (product \"Rrs_412\", algorithm \"\", line 2)"},
+        {"after the wave entry the fixed names are the ones lost",
+         {},
+         catalogueOf(wave + fixed("Rrs_412") + fixed("Rrs_443")),
+         {"5:63 warning catalogue.name-conflict", "6:63 warning catalogue.name-conflict"}},
+        {"no band of the root in the window",
+         {},
+         catalogueOf(fixed("Rrs_865") + "<product name=\"Rrs\">" + required +
+                     "<paramDesignator>nir</paramDesignator>\n"
+                     "  <algorithm><description>Rrs %d</description></algorithm>\n"
+                     "</product>\n"),
+         {"4:3 note catalogue.shared-name"}},
+    };
+    for (const WaveCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataRoot root;
+        writeBase(root);
+        for (const auto& [file, bands] : c.sensors)
+            root.write(file, bands);
+        root.write(kCatalogueFile, c.catalogue);
+        int errors = 0;
+        Seen seen = check(root.path(), &errors);
+        std::vector<std::string> expected;
+        int expectedErrors = 0;
+        for (const std::string& e : c.expected) {
+            expected.push_back(std::string(kCatalogueFile) + ":" + e);
+            expectedErrors += e.find(" error ") != std::string::npos;
+        }
+        EXPECT_EQ(seen.lines, expected);
+        EXPECT_EQ(errors, expectedErrors);
+        for (std::size_t i = 0; i < seen.lines.size(); ++i)
+            if (seen.lines[i].find(" error ") != std::string::npos) {
+                EXPECT_NE(seen.messages[i].find(", first entry " + c.first + ", answer every name"),
+                          std::string::npos)
+                    << seen.messages[i];
+            }
+    }
+}
+
 TEST(CheckCatalogue, DefaultChlorophyllOfEachSensorOfTheRoot) {
     TempDataRoot root;
     writeBase(root);
@@ -1299,6 +1392,134 @@ TEST(CheckNames, AgreeWithTheLookupOnRandomCatalogues) {
         kesinfo::resetCatalogueState();
         kesinfo::resetSensorInfoState();
     }
+}
+
+// Random catalogues of fixed band names, band and int entries whose prefix
+// takes some of them, and wave entries, over three sensors of random bands.
+// The lookup itself, asked every band name of every sensor, is the
+// reference: a wave entry that the check reports is found by none of them,
+// and one that none finds, although some sensor has a band in its window, is
+// reported unless only windows of its own prefix and suffix take its names
+// (those are judged by the windows alone).
+TEST(CheckNames, WaveEntriesReportedAsTheLookupReachesThem) {
+    std::mt19937 random(20261223);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int bandChoices[] = {240, 380, 412, 443, 555, 670, 865, 1240};
+    const char* const prefixes[] = {"Rrs_", "Rrs_4", "Rrs_44", "Rrs_5", "Rr"};
+    // Rrs_1 at 240 nm in the ultraviolet takes Rrs_1240 for a sensor with that band.
+    const char* const wavePrefixes[] = {"Rrs_", "Rrs_", "Rrs_1", "Rr"};
+    const char* const windows[] = {"visible", "uv", "nir"};
+    struct Sensor {
+        const char* name;
+        const char* file;
+    };
+    const Sensor sensors[] = {{"AVHRR", kAvhrrFile},
+                              {"SeaWiFS", kSeaWiFSFile},
+                              {"MODISA", "modis/aqua/kelvo_sensor_info.dat"}};
+    int reportedSeen = 0, reachedSeen = 0;
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDataRoot root;
+        writeBase(root);
+        std::vector<std::vector<int>> bands(3);
+        for (std::size_t s = 0; s < 3; ++s) {
+            for (int b : bandChoices)
+                if (pick(2) == 0)
+                    bands[s].push_back(b);
+            std::string text = "Nbands = " + std::to_string(bands[s].size()) + "\n";
+            for (std::size_t i = 0; i < bands[s].size(); ++i)
+                text +=
+                    "Lambda(" + std::to_string(i + 1) + ") = " + std::to_string(bands[s][i]) + "\n";
+            root.write(sensors[s].file, text);
+        }
+        // One product a line, its entry's index in cat_ix.
+        std::string xml = "<products>\n";
+        const int entries = 3 + pick(8);
+        std::vector<bool> isWave(static_cast<std::size_t>(entries), false);
+        for (int k = 0; k < entries; ++k) {
+            std::string designator, prefix;
+            switch (pick(4)) {
+            case 0:
+            case 1:
+                prefix = "Rrs_" + std::to_string(bandChoices[pick(8)]);
+                break;
+            case 2:
+                designator = pick(2) ? "int" : "band";
+                prefix = prefixes[pick(5)];
+                break;
+            default:
+                designator = windows[pick(3)];
+                if (pick(2))
+                    designator +=
+                        std::string("</paramDesignator><paramDesignator>") + windows[pick(3)];
+                prefix = wavePrefixes[pick(4)];
+                isWave[static_cast<std::size_t>(k)] = true;
+            }
+            xml += "<product name=\"p" + std::to_string(k) +
+                   "\"><units>u</units><category>c</category><algorithm>" +
+                   (designator.empty() ? ""
+                                       : "<paramDesignator>" + designator + "</paramDesignator>") +
+                   "<prefix>" + prefix + "</prefix><cat_ix>" + std::to_string(k) +
+                   "</cat_ix><description>d</description></algorithm></product>\n";
+        }
+        xml += "</products>\n";
+        root.write(kCatalogueFile, xml);
+        std::set<int> reported;
+        Seen seen = check(root.path());
+        for (const std::string& l : seen.lines)
+            if (l.find("catalogue.shadowed") != std::string::npos ||
+                l.find("catalogue.exact-duplicate") != std::string::npos) {
+                std::size_t colon = l.find(':');
+                reported.insert(std::stoi(l.substr(colon + 1)) - 2);
+            }
+
+        root.activate();
+        kesinfo::resetCatalogueState();
+        kesinfo::resetSensorInfoState();
+        std::vector<Record> walked(static_cast<std::size_t>(entries));
+        getFirstProductInfo(walked[0].info);
+        for (std::size_t k = 1; k < walked.size(); ++k) {
+            copyProductInfo(walked[k].info, walked[k - 1].info);
+            ASSERT_TRUE(getNextProductInfo(walked[k].info));
+        }
+        for (int k = 0; k < entries; ++k) {
+            if (!isWave[static_cast<std::size_t>(k)])
+                continue;
+            SCOPED_TRACE(xml + "entry " + std::to_string(k));
+            const productInfo_str& e = *walked[static_cast<std::size_t>(k)].info;
+            bool named = false, found = false, onlyOwnWindows = true;
+            for (std::size_t s = 0; s < 3; ++s)
+                for (int w : bands[s]) {
+                    if (w < e.paramWaveMin || w > e.paramWaveMax)
+                        continue;
+                    named = true;
+                    const std::string name = e.prefix + std::to_string(w) + e.suffix;
+                    Record answer;
+                    ASSERT_TRUE(findProductInfo(name.c_str(), sensorName2SensorId(sensors[s].name),
+                                                answer.info))
+                        << name;
+                    const productInfo_str& a =
+                        *walked[static_cast<std::size_t>(answer.info->cat_ix)].info;
+                    found = found || answer.info->cat_ix == k;
+                    onlyOwnWindows =
+                        onlyOwnWindows && isWave[static_cast<std::size_t>(answer.info->cat_ix)] &&
+                        std::string(a.prefix) == e.prefix && std::string(a.suffix) == e.suffix;
+                }
+            if (reported.count(k) != 0) {
+                ++reportedSeen;
+                EXPECT_FALSE(found) << "reported, yet found";
+            } else if (named && !found) {
+                EXPECT_TRUE(onlyOwnWindows) << "found by no band name, yet not reported";
+            } else if (found) {
+                ++reachedSeen;
+            }
+        }
+        kesinfo::resetCatalogueState();
+        kesinfo::resetSensorInfoState();
+    }
+    // The catalogues must give both outcomes often.
+    EXPECT_GT(reportedSeen, 20);
+    EXPECT_GT(reachedSeen, 20);
 }
 
 // ---- Many faults at once -------------------------------------------------------

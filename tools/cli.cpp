@@ -57,30 +57,34 @@ bool Context::libraryFault() {
     std::string message = kept;
     int kind = kesinfoLastFaultKind();
     bool warning = kind == KESINFO_KEPT_REPORT;
-    // The library's message says "File was not found" of any file it could
-    // not open; a cause other than a missing file is named on a line of its
-    // own. Asked first: the calls that make the sentence forget it.
+    // Asked first: the calls that make the sentence forget it.
     char path[4096];
     int cause = kesinfoLastOpenError(path, sizeof path);
     std::string sentence =
         faultText(kind == KESINFO_KEPT_FAULT ? file_ : KESINFO_FILE_CHARACTERISTICS, sensorId_,
                   flags_, warning, maxFileSize, verbose || json);
-    auto why = [&] {
-        if (cause != 0 && cause != ENOENT && cause != ENOTDIR)
-            err << "kesinfo: cannot open " << path << ": " << std::strerror(cause) << '\n';
-    };
-    // With --json the library's message comes first, alone on its line, as
-    // scripts (and the package's tests) match it, with its cause; under -v
-    // they follow the sentence.
+    bool named = cause != 0 && cause != ENOENT && cause != ENOTDIR;
     if (json) {
-        err << "kesinfo: " << message << '\n';
-        why();
+        // One document on one line, so that a script reads the fault with
+        // the same parser as the answer; standard output stays as it was.
+        Json fault;
+        fault["severity"] = warning ? "warning" : "error";
+        fault["fault"] = sentence;
+        fault["message"] = message;
+        if (named) {
+            fault["cause"] = std::strerror(cause);
+            fault["path"] = path;
+        }
+        err << fault.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    } else {
+        err << "kesinfo: " << (warning ? "warning: " : "") << sentence << '\n';
+        if (verbose)
+            err << "kesinfo: the library's message: " << message << '\n';
+        // The library's message says "File was not found" of any file it
+        // could not open; a cause other than a missing file is named apart.
+        if (named)
+            err << "kesinfo: cannot open " << path << ": " << std::strerror(cause) << '\n';
     }
-    err << "kesinfo: " << (warning ? "warning: " : "") << sentence << '\n';
-    if (verbose && !json)
-        err << "kesinfo: the library's message: " << message << '\n';
-    if (!json)
-        why();
     if (warning)
         // The answer stands; forgotten (faultText asked the library, which
         // forgot it), the report is printed once however often the answer

@@ -56,9 +56,9 @@ struct Context {
     // Whether the library call just made, or one before it, met a fault in
     // the data: then it is reported on err, once, as one sentence that names
     // the file and what to do (faultText.h), and the answer's status is
-    // kFault. A report on a call that still answered (a sensor's
-    // characteristics missing on the way to the entry found) is no fault:
-    // it goes to err as a warning, and the answer stands.
+    // kFault; with --json, as one JSON line (docs/schema/fault.schema.json). A report on a call
+    // that still answered (a sensor's characteristics missing on the way to the entry found) is no
+    // fault: it goes to err as a warning, and the answer stands.
     bool libraryFault();
 
     // Reports on err that nothing matches and returns kNoAnswer.

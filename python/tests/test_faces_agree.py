@@ -71,13 +71,20 @@ def ask(root: Path, question: Any, *args: Any) -> Asked:
 
 
 def tool_messages(err: str) -> list[str]:
-    """The library's messages in the tool's standard error: each follows the
-    tool's "kesinfo: " prefix; a message may run over several lines."""
+    """The messages in the tool's standard error: under --json a fault is one
+    JSON document on its line, the library's message its `message`; any other
+    message follows the tool's "kesinfo: " prefix and may run over several
+    lines."""
     messages: list[str] = []
+    continued = False
     for line in err.splitlines():
-        if line.startswith("kesinfo: "):
+        if line.startswith("{"):
+            messages.append(json.loads(line)["message"])
+            continued = False
+        elif line.startswith("kesinfo: "):
             messages.append(line[len("kesinfo: ") :])
-        elif messages:
+            continued = True
+        elif continued:
             messages[-1] += "\n" + line
     return messages
 

@@ -1,7 +1,9 @@
-"""The tool names why a data file cannot be opened, under the library's own
-message (which calls any such file "not found")."""
+"""The tool names why a data file cannot be opened, beside the library's own
+message (which calls any such file "not found"): under --json as the fault's
+`cause` and `path`."""
 
 import errno
+import json
 import os
 from pathlib import Path
 
@@ -34,9 +36,9 @@ def test_tool_names_the_cause_of_a_catalogue_it_cannot_open(
     done = run_tool("products", root=tmp_path)
     assert done.returncode == 1
     assert done.stdout == ""
-    lines = done.stderr.splitlines()
-    assert lines[1] == "    File was not found"
-    assert lines[2] == f"kesinfo: cannot open {catalogue}: {os.strerror(error)}"
+    fault = json.loads(done.stderr)
+    assert fault["message"].splitlines()[1] == "    File was not found"
+    assert (fault["path"], fault["cause"]) == (str(catalogue), os.strerror(error))
 
 
 def test_tool_adds_nothing_for_a_missing_catalogue(tmp_path: Path) -> None:

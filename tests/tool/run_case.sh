@@ -14,7 +14,9 @@
 # library's source locations). With --json among the arguments, standard
 # output must be empty or one JSON document that the subcommand's schema
 # (SCHEMA_DIR/<subcommand>.schema.json, help.schema.json for help and
-# version.schema.json for --version) validates, whatever the status.
+# version.schema.json for --version) validates, whatever the status; each
+# line of standard error that opens a JSON object then is a fault that
+# fault.schema.json validates.
 #
 # usage: run_case.sh TOOL CASE_DIR PYTHON DATA_ROOT FIXTURES_DIR SCHEMA_DIR
 set -uo pipefail
@@ -131,6 +133,15 @@ elif printf '%s\n' "${args[@]}" | grep -qx -- --json && [ -s "$work/stdout" ]; t
         echo "--- standard output does not validate against $(basename "$schema")"
         failed=1
     fi
+fi
+
+if printf '%s\n' "${args[@]}" | grep -qx -- --json; then
+    while IFS= read -r line; do
+        if ! printf '%s' "$line" | "$python" "$here/validate_json.py" "$schemas/fault.schema.json"; then
+            echo "--- a fault on standard error does not validate against fault.schema.json"
+            failed=1
+        fi
+    done < <(grep '^{' "$work/stderr")
 fi
 
 if [ $failed -ne 0 ]; then

@@ -1,7 +1,8 @@
 """The schemas are strict enough to catch a renamed key: every JSON answer
 that a tool case expects validates against its subcommand's schema, and the
 same answer with one key renamed (at the top, or in the first element of a
-listing) does not.
+listing) does not. The same holds of every fault a case expects on standard
+error under --json (fault.schema.json).
 
 usage: schema_test.py CASES_DIR SCHEMA_DIR
 """
@@ -59,6 +60,28 @@ for case in sorted(p for p in cases.glob("*/*") if (p / "cmd").is_file()):
         if validator.is_valid(document):
             print(f"FAIL {case}: validates with {key!r} renamed")
             failures += 1
+
+fault_schema = jsonschema.Draft7Validator(json.loads((schemas / "fault.schema.json").read_text()))
+for case in sorted(p for p in cases.glob("*/*") if (p / "cmd").is_file()):
+    stderr = case / "stderr"
+    if "--json" not in (case / "cmd").read_text(errors="replace").splitlines() \
+            or not stderr.is_file():
+        continue
+    for line in stderr.read_text(encoding="utf-8").splitlines():
+        if not line.startswith("{"):
+            continue
+        # @ANY@ stands inside strings only, so the line parses as it is.
+        fault = json.loads(line)
+        checked += 1
+        if not fault_schema.is_valid(fault):
+            print(f"FAIL {case}: the expected fault does not validate")
+            failures += 1
+        for key in list(fault):
+            renamed = dict(fault)
+            renamed[key + "_renamed"] = renamed.pop(key)
+            if fault_schema.is_valid(renamed):
+                print(f"FAIL {case}: the fault validates with {key!r} renamed")
+                failures += 1
 
 print(f"{checked} answers checked, {failures} failures")
 sys.exit(1 if failures or not checked else 0)

@@ -134,8 +134,15 @@ TEST(ToolRun, KeptFaultsAreFaults) {
     Outcome o = runTool({"product", "Rrs_443", "--sensor", "SeaWiFS", "--json"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err.rfind("kesinfo: -E- sensor/rdsensorinfo.cpp line ", 0), 0u) << o.err;
-    EXPECT_NE(o.err.find("seawifs/kelvo_sensor_info.dat for reading\n"), std::string::npos)
+    // Under --json the fault is one document on one line of standard error.
+    ASSERT_FALSE(o.err.empty());
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    Json fault = Json::parse(o.err, nullptr, false);
+    ASSERT_TRUE(fault.is_object()) << o.err;
+    std::string message = fault.value("message", "");
+    EXPECT_EQ(message.rfind("-E- sensor/rdsensorinfo.cpp line ", 0), 0u) << o.err;
+    EXPECT_EQ(message.size() - message.rfind("seawifs/kelvo_sensor_info.dat for reading"),
+              std::string("seawifs/kelvo_sensor_info.dat for reading").size())
         << o.err;
     EXPECT_EQ(kesinfoSetFaultMode(KESINFO_FAULT_EXIT), KESINFO_FAULT_EXIT);
 }
