@@ -212,11 +212,8 @@ static void forkWhileBusy(void) {
 
 /* ---- The first calls with the heap exhausted --------------------------------- */
 
-/* Only where the library is linked: glibc allocates a dlopened library's
- * thread-local block at its first use in each thread, and ends the process
- * ("cannot allocate memory for thread-local data") when it cannot, before the
- * library runs. The address-space cap cannot hold a sanitizer's own mappings. */
-#if !defined(KESINFO_LINKED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+/* The address-space cap cannot hold a sanitizer's own mappings. */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HEAP_ROUNDS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
