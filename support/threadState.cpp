@@ -21,7 +21,7 @@ std::atomic<ThreadState*> everyThread{nullptr};
 
 ThreadState* newThreadState() noexcept {
     // Not the nothrow operator new: the C++ runtime's throws and catches
-    // inside it, which is the very throw the block is there to spare.
+    // inside it, and a throw is what the thread may not afford yet (below).
     void* memory = std::malloc(sizeof(ThreadState));
     if (memory == nullptr) {
         threadKept = &outOfMemoryState;
@@ -36,8 +36,10 @@ ThreadState* newThreadState() noexcept {
     // Loaded by dlopen, the C++ runtime keeps its exception state in a
     // thread-local block that glibc allocates at the thread's first throw, and
     // ends the process when it cannot. Asking for it now, while the heap has
-    // just given more than that, spares the thread's faults that end.
-    static_cast<void>(std::uncaught_exceptions());
+    // just given more than that, spares the thread's faults that end. (The
+    // runtime declares the function pure: an unused result would drop it.)
+    volatile int pending = std::uncaught_exceptions();
+    static_cast<void>(pending);
     return state;
 }
 
