@@ -30,6 +30,7 @@ FaultHook faultHook = nullptr;
 AllocationGate allocationGate = nullptr;
 std::atomic<int> mode{KESINFO_FAULT_EXIT};
 
+// Every thread's long message block (keptFault.h), kept reachable.
 std::atomic<LongMessage*> everyLongMessage{nullptr};
 
 KeptFault& kept() {

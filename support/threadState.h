@@ -16,6 +16,7 @@
 #define KESINFO_THREAD_STATE_H
 
 #include <cstddef>
+#include <type_traits>
 
 #include "keptFault.h"
 #include "threadResults.h"
@@ -39,6 +40,10 @@ struct KeptState {
     KeptFault kept;
     OpenFailure openFailure;
 };
+
+static_assert(std::is_trivially_destructible_v<KeptState>,
+              "the shared states are never destroyed: exit runs destructors before the "
+              "atexit handlers that may call the library");
 
 // The working storage that perThread keeps, one slot per use, so that two uses
 // never share storage; each slot is named by its one use only.
