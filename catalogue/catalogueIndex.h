@@ -16,7 +16,7 @@
 
 #include "entryRules.h"
 #include "kesinfo.h"
-#include "threadResults.h"
+#include "threadState.h"
 
 namespace kesinfo {
 
@@ -191,7 +191,7 @@ bool proposeEntries(const CatalogueIndex& index, const char* name, Propose propo
         std::vector<std::uint32_t> hashes;
         std::vector<Position> positions;
     };
-    Scratch& scratch = perThread<Scratch>();
+    Scratch& scratch = perThread<Slot::indexScratch, Scratch>();
     NameKeys keys = keysOf(name, &scratch.hashes);
     const std::vector<std::uint32_t>& prefixHashes = keys.prefixHashes;
     std::size_t length = keys.length;

@@ -14,7 +14,7 @@
 #include "entryRules.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
-#include "threadResults.h"
+#include "threadState.h"
 
 using namespace kesinfo::catalogue;
 
@@ -252,7 +252,8 @@ ScanEnd scanUnindexed(const char* name, int sensorId, int* value, pugi::xml_node
     struct ScanHashes {
         std::vector<std::uint32_t> hashes;
     };
-    kesinfo::NameKeys keys = kesinfo::keysOf(name, &kesinfo::perThread<ScanHashes>().hashes);
+    kesinfo::NameKeys keys =
+        kesinfo::keysOf(name, &kesinfo::perThread<kesinfo::Slot::scanHashes, ScanHashes>().hashes);
     ProductScan product;
     pugi::xml_node algorithm;
     if (entries.empty()) {

@@ -7,7 +7,6 @@
 #include "productNames.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "entryRules.h"
 #include "kesinfo_internal.h"
 #include "similarNames.h"
+#include "threadState.h"
 
 namespace kesinfo {
 
@@ -45,28 +45,15 @@ struct SensorProduct {
 };
 
 // Never released, as the thread results are not: a pointer handed on to
-// another thread stays valid after its thread has ended. Every set stays
-// reachable from one list, so that leak checkers see them as kept.
+// another thread stays valid after its thread has ended.
 struct NameResults {
     std::string pattern;
     std::vector<SensorProduct> products;
     std::vector<std::string> missItems;
-    NameResults* next = nullptr;
 };
 
-std::atomic<NameResults*> everyThread{nullptr};
-thread_local NameResults* thisThread = nullptr;
-
 NameResults& nameResults() {
-    if (thisThread == nullptr) {
-        NameResults* results = new NameResults;
-        results->next = everyThread.load(std::memory_order_relaxed);
-        while (!everyThread.compare_exchange_weak(results->next, results, std::memory_order_release,
-                                                  std::memory_order_relaxed)) {
-        }
-        thisThread = results;
-    }
-    return *thisThread;
+    return perThread<Slot::catalogueNames, NameResults>();
 }
 
 // ---- The entries as the walk reads them ---------------------------------------------

@@ -33,7 +33,10 @@
  * the program's own allocateMemory runs. A library-owned result is the calling
  * thread's: the buffer of getProductNameFull and the answers of getDOI and
  * getGCMDKeywords stay valid until the same thread's next call that rewrites
- * them, also after the thread has ended (they are never released). The
+ * them, also after the thread has ended (they are never released). A
+ * thread's first call allocates the thread's own storage, loaded by dlopen or
+ * not; when the heap cannot give it, that call faults with "-E- out of memory"
+ * and the next one tries again. The
  * process-wide state is never destroyed, not even at exit, so a thread still
  * in a call while another ends the process, or an atexit handler that calls
  * the library, reads no destroyed object. In exit mode the first fault ends

@@ -12,7 +12,7 @@
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "keywordList.h"
-#include "threadResults.h"
+#include "threadState.h"
 
 namespace kesinfo {
 
@@ -34,7 +34,7 @@ const char* tableTail(int file) {
 } // namespace
 
 const char* dataFileOf(int file, int sensorId, int flags) {
-    std::string& answer = perThread<std::string>();
+    std::string& answer = perThread<Slot::dataFilePath, std::string>();
     if (file == KESINFO_FILE_CHARACTERISTICS) {
         if (const char* opened = characteristicsFileOf(sensorId, flags)) {
             answer = opened;

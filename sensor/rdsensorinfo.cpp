@@ -45,6 +45,7 @@
 #include "fileIdentity.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
+#include "threadState.h"
 
 namespace {
 
@@ -875,7 +876,8 @@ const char* characteristicsFileOf(int sensorId, int flags) {
         return nullptr;
     }
     close(found.fd);
-    thread_local char answer[kPathSize];
+    char* answer = threadState().characteristicsPath;
+    static_assert(sizeof ThreadState::characteristicsPath == kPathSize);
     std::memcpy(answer, found.last(), std::strlen(found.last()) + 1);
     return answer;
 }

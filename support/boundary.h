@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "kesinfo_internal.h"
+#include "threadState.h"
 
 namespace kesinfo {
 
@@ -69,7 +70,8 @@ int keptKind();
 // that reads it) neither clears it on entry nor settles a report on leaving.
 class Entry {
   public:
-    explicit Entry(bool locks = true, bool ownsKept = true);
+    // `thread` is the calling thread's block.
+    Entry(ThreadState& thread, bool locks, bool ownsKept);
     ~Entry() { leave(); }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
@@ -82,6 +84,7 @@ class Entry {
     void leave();
 
   private:
+    ThreadState& thread_;
     bool outermost_;
     bool ownsKept_;
     bool inside_ = true;
@@ -105,6 +108,7 @@ class CallerCode {
     CallerCode& operator=(const CallerCode&) = delete;
 
   private:
+    ThreadState& thread_;
     int depth_;
     bool relock_;
     bool faultFree_;
@@ -156,7 +160,27 @@ struct EntryPoint {
 // which catches the fault anyway.
 template <typename Result, typename Undo, typename Body>
 Result atEntryPoint(EntryPoint point, Result noAnswer, Undo undo, Body&& body) {
-    Entry entry(point.locks, point.ownsKept);
+    ThreadState* thread = ownThreadState();
+    if (thread == nullptr) {
+        // The thread's first call, or its first since the heap could not give
+        // its block. A call that only reads what is kept needs none. Any other
+        // meets no throw here (a throw may need the C++ runtime's own
+        // per-thread block, see threadState.cpp): without a block it ends as
+        // an out-of-memory fault, which the thread's pointer now shows.
+        if (!point.ownsKept) {
+            try {
+                return std::forward<Body>(body)();
+            } catch (...) {
+                return noAnswer;
+            }
+        }
+        thread = newThreadState();
+        if (thread == nullptr) {
+            settleFault();
+            return noAnswer;
+        }
+    }
+    Entry entry(*thread, point.locks, point.ownsKept);
     if (!entry.outermost()) {
         if constexpr (std::is_same_v<Undo, NoUndo>) {
             return std::forward<Body>(body)();

@@ -22,6 +22,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "threadState.h"
+
 namespace kesinfo {
 
 namespace {
@@ -35,24 +37,19 @@ const char* const kNotRegular = "is not a regular file";
 std::atomic<long long> maxXmlSize{0};
 
 // The reason of a file past the limit, which must outlive the call that
-// formats it; a plain array, so that no destructor runs at thread exit.
+// formats it: in the thread's block.
 const char* tooLarge(long long limit) {
-    thread_local char text[64];
-    std::snprintf(text, sizeof text, "is larger than %lld bytes", limit);
+    char* text = threadState().tooLarge;
+    std::snprintf(text, sizeof ThreadState::tooLarge, "is larger than %lld bytes", limit);
     return text;
 }
-
-struct OpenFailure {
-    int error;
-    char path[1024];
-};
-thread_local OpenFailure openFailure{};
 
 bool isMissing(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
 void keepOpenFailure(int error, const char* path) {
+    OpenFailure& openFailure = threadState().openFailure;
     if (openFailure.error != 0 && !isMissing(openFailure.error))
         return;
     openFailure.error = error;
@@ -227,14 +224,10 @@ int openRegularFile(const char* path, const char** reason, struct stat* opened) 
 }
 
 int lastOpenFailure(char* path, std::size_t size) {
+    const OpenFailure& openFailure = keptState().openFailure;
     if (path != nullptr && size > 0)
         std::snprintf(path, size, "%s", openFailure.error != 0 ? openFailure.path : "");
     return openFailure.error;
-}
-
-void forgetOpenFailure() {
-    openFailure.error = 0;
-    openFailure.path[0] = '\0';
 }
 
 std::FILE* openDataFile(const char* path) {

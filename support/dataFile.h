@@ -31,9 +31,8 @@ int openRegularFile(const char* path, const char** reason, struct stat* status =
 // cause other than a missing file outlives later misses of the same call (a
 // search that goes on past an unreadable candidate still names it). The
 // boundary forgets it with the kept message; 0 when nothing failed to open.
-// Plain per-thread storage, so that nothing is destroyed at thread exit.
+// Kept in the thread's block (threadState.h), beside the kept message.
 int lastOpenFailure(char* path, std::size_t size);
-void forgetOpenFailure();
 
 // The same as a stream, or null.
 std::FILE* openDataFile(const char* path);

@@ -3,23 +3,24 @@
 // across fork) and the bounded formatting helpers.
 //
 // Nothing here has a destructor or allocates before a call is inside the
-// boundary's try: the lock is a plain pthread mutex initialised statically, and
-// the per-thread state is trivially destructible, so that exit (which runs the
-// exiting thread's thread-local destructors before the program's atexit
-// handlers) leaves every object a later call could reach intact.
+// boundary: the lock is a plain pthread mutex initialised statically, and the
+// per-thread state lives in the thread's block (threadState.h), which is never
+// destroyed, so that exit (which runs the exiting thread's thread-local
+// destructors before the program's atexit handlers) leaves every object a
+// later call could reach intact.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
-#include <type_traits>
 #include <unistd.h>
 
 #include "boundary.h"
 #include "dataFile.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
+#include "threadState.h"
 
 namespace kesinfo {
 
@@ -29,111 +30,19 @@ FaultHook faultHook = nullptr;
 AllocationGate allocationGate = nullptr;
 std::atomic<int> mode{KESINFO_FAULT_EXIT};
 
-// A report whose call has not returned yet; the outermost boundary gives it
-// its KESINFO_KEPT_ kind (settleReport). Asked before that (a test driving an
-// internal step, outside any call), it is a report met on the way.
-constexpr int kReportPending = -1;
-
-// The blocks of the messages too long for a thread's inline buffer, one per
-// thread that ever kept one, never released: a thread's block outlives it, and
-// every block stays reachable from this list, so that leak checkers see it as
-// kept.
-struct LongMessage {
-    char* text = nullptr;
-    std::size_t size = 0;
-    LongMessage* next = nullptr;
-};
+// Every thread's long message block (keptFault.h), kept reachable.
 std::atomic<LongMessage*> everyLongMessage{nullptr};
 
-LongMessage* newLongMessage() {
-    auto* block = static_cast<LongMessage*>(std::calloc(1, sizeof(LongMessage)));
-    if (block == nullptr)
-        return nullptr;
-    block->next = everyLongMessage.load(std::memory_order_relaxed);
-    while (!everyLongMessage.compare_exchange_weak(block->next, block, std::memory_order_release,
-                                                   std::memory_order_relaxed)) {
-    }
-    return block;
+KeptFault& kept() {
+    return threadState().kept;
 }
 
-// The thread's last fault, kept without its final line feed. Short messages
-// live in the object itself, so that a fault met when the heap is exhausted is
-// still kept (cut to the inline buffer if it is longer). Trivially
-// destructible: see the top of this file.
-class KeptFault {
-  public:
-    void keep(Stream stream, const char* text, int kind = KESINFO_KEPT_FAULT) {
-        kind_ = kind;
-        std::size_t length = std::strlen(text);
-        lineFeed_ = length > 0 && text[length - 1] == '\n';
-        if (lineFeed_)
-            --length;
-        char* target = inline_;
-        if (length >= sizeof inline_) {
-            if (long_ == nullptr)
-                long_ = newLongMessage();
-            if (long_ != nullptr && length >= long_->size) {
-                char* grown = static_cast<char*>(std::malloc(length + 1));
-                if (grown != nullptr) {
-                    std::free(long_->text);
-                    long_->text = grown;
-                    long_->size = length + 1;
-                }
-            }
-            if (long_ != nullptr && length < long_->size)
-                target = long_->text;
-            else
-                length = sizeof inline_ - 1;
-        }
-        std::memmove(target, text, length);
-        target[length] = '\0';
-        text_ = target;
-        stream_ = stream;
-    }
-    // The message without its final line feed, or null.
-    const char* message() const { return text_; }
-    // Prints the message as it was formatted, flushing when asked to.
-    void print(bool flush) const {
-        std::FILE* file = stream_ == Stream::err ? stderr : stdout;
-        std::fputs(text_, file);
-        if (lineFeed_)
-            std::fputc('\n', file);
-        if (flush)
-            std::fflush(file);
-    }
-    int kind() const {
-        if (text_ == nullptr)
-            return KESINFO_KEPT_NONE;
-        return kind_ == kReportPending ? KESINFO_KEPT_REPORT : kind_;
-    }
-    void settle(Ending ending) {
-        if (kind_ != kReportPending)
-            return;
-        kind_ = ending == Ending::answered ? KESINFO_KEPT_REPORT
-                : ending == Ending::failed ? KESINFO_KEPT_FAULT
-                                           : KESINFO_KEPT_REPORT_NO_ANSWER;
-    }
-    void clear() {
-        text_ = nullptr;
-        kind_ = KESINFO_KEPT_NONE;
-    }
-
-  private:
-    char inline_[512];
-    LongMessage* long_ = nullptr;
-    const char* text_ = nullptr;
-    Stream stream_ = Stream::out;
-    bool lineFeed_ = false;
-    int kind_ = KESINFO_KEPT_NONE;
-};
-static_assert(std::is_trivially_destructible_v<KeptFault>,
-              "exit runs thread-local destructors before the atexit handlers that may call us");
-
-thread_local KeptFault kept;
-thread_local int depth = 0;
-thread_local bool holdingLock = false;
-// Its address names the thread that ends the process after a fault.
-thread_local char threadMark;
+// The kind of a report kept on the way of a call that ended so.
+int reportKind(Ending ending) {
+    return ending == Ending::answered ? KESINFO_KEPT_REPORT
+           : ending == Ending::failed ? KESINFO_KEPT_FAULT
+                                      : KESINFO_KEPT_REPORT_NO_ANSWER;
+}
 
 // Never destroyed, and set up without a call: a thread still in a call while
 // another ends the process never meets a destroyed lock, and a first call under
@@ -157,7 +66,7 @@ void unlockLibrary() {
     pthread_atfork(lockLibrary, unlockLibrary, unlockLibrary) == 0;
 
 // The thread ending the process after a fault in exit mode, or null.
-std::atomic<const char*> endingThread{nullptr};
+std::atomic<const void*> endingThread{nullptr};
 
 // Formats into a block of the message's own length, so that a long message is
 // kept and printed whole; when that block cannot be had, into a fixed buffer.
@@ -170,17 +79,28 @@ void keepFormatted(Stream stream, int kind, const char* format, va_list args) {
         char* whole = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
         if (whole != nullptr) {
             std::vsnprintf(whole, static_cast<std::size_t>(length) + 1, format, again);
-            kept.keep(stream, whole, kind);
+            kept().keep(stream, whole, kind);
             std::free(whole);
             va_end(again);
             return;
         }
     }
     va_end(again);
-    kept.keep(stream, length >= 0 ? small : "-E- a fault message could not be formatted\n", kind);
+    kept().keep(stream, length >= 0 ? small : "-E- a fault message could not be formatted\n", kind);
 }
 
 } // namespace
+
+LongMessage* newLongMessage() {
+    auto* block = static_cast<LongMessage*>(std::calloc(1, sizeof(LongMessage)));
+    if (block == nullptr)
+        return nullptr;
+    block->next = everyLongMessage.load(std::memory_order_relaxed);
+    while (!everyLongMessage.compare_exchange_weak(block->next, block, std::memory_order_release,
+                                                   std::memory_order_relaxed)) {
+    }
+    return block;
+}
 
 void setFaultHook(FaultHook hook) {
     faultHook = hook;
@@ -199,7 +119,7 @@ int faultMode() {
 }
 
 void keepFault(Stream stream, const char* text) {
-    kept.keep(stream, text);
+    kept().keep(stream, text);
 }
 
 bool refusedNull(const void* pointer, const char* function, const char* argument) {
@@ -208,40 +128,41 @@ bool refusedNull(const void* pointer, const char* function, const char* argument
     if (faultMode() == KESINFO_FAULT_RETURN) {
         char text[256];
         formatTo(text, sizeof text, "-E- %s: %s is a null pointer\n", function, argument);
-        kept.keep(Stream::out, text);
+        kept().keep(Stream::out, text);
     }
     return true;
 }
 
 void keepOutOfMemory() {
-    kept.keep(Stream::out, "-E- out of memory\n");
+    kept().keep(Stream::out, "-E- out of memory\n");
 }
 
 void keepUnexpected(const char* what) {
     char text[512];
     formatTo(text, sizeof text, "-E- internal error: %s\n", what);
-    kept.keep(Stream::out, text);
+    kept().keep(Stream::out, text);
 }
 
 void settleReport(Ending ending) {
-    kept.settle(ending);
+    kept().settle(reportKind(ending));
 }
 
 int keptKind() {
-    return kept.kind();
+    return keptState().kept.kind();
 }
 
-Entry::Entry(bool locks, bool ownsKept) : outermost_(depth == 0), ownsKept_(ownsKept) {
-    ++depth;
+Entry::Entry(ThreadState& thread, bool locks, bool ownsKept)
+    : thread_(thread), outermost_(thread.depth == 0), ownsKept_(ownsKept) {
+    ++thread.depth;
     if (outermost_) {
         if (locks) {
             lockLibrary();
-            holdingLock = true;
+            thread.holdingLock = true;
             locked_ = true;
         }
         if (ownsKept_) {
-            kept.clear();
-            forgetOpenFailure();
+            thread.kept.clear();
+            thread.openFailure.forget();
         }
     }
 }
@@ -250,21 +171,23 @@ void Entry::leave() {
     if (inside_) {
         inside_ = false;
         if (outermost_ && ownsKept_)
-            kept.settle(ending_);
-        --depth;
+            thread_.kept.settle(reportKind(ending_));
+        --thread_.depth;
         if (locked_) {
             locked_ = false;
-            holdingLock = false;
+            thread_.holdingLock = false;
             unlockLibrary();
         }
     }
 }
 
-CallerCode::CallerCode()
-    : depth_(depth), relock_(holdingLock), faultFree_(kept.message() == nullptr) {
-    depth = 0;
+CallerCode::CallerCode() : thread_(threadState()) {
+    depth_ = thread_.depth;
+    relock_ = thread_.holdingLock;
+    faultFree_ = thread_.kept.message() == nullptr;
+    thread_.depth = 0;
     if (relock_) {
-        holdingLock = false;
+        thread_.holdingLock = false;
         unlockLibrary();
     }
 }
@@ -272,13 +195,13 @@ CallerCode::CallerCode()
 CallerCode::~CallerCode() {
     if (relock_) {
         lockLibrary();
-        holdingLock = true;
+        thread_.holdingLock = true;
     }
-    depth = depth_;
+    thread_.depth = depth_;
     // What the program's own calls into the library kept is theirs, not the
     // enclosing call's.
     if (faultFree_)
-        kept.clear();
+        thread_.kept.clear();
 }
 
 void settleFault() {
@@ -290,18 +213,21 @@ void settleFault() {
     // end. A fault met by the ending thread itself (an atexit handler's call)
     // is printed, and the call returns its "no answer", as exit cannot be
     // called again.
-    const char* ending = nullptr;
-    if (!endingThread.compare_exchange_strong(ending, &threadMark)) {
-        if (ending == &threadMark) {
-            if (kept.message() != nullptr)
-                kept.print(true);
+    // The address of the thread's pointer names the thread.
+    const void* thisThread = &threadKept;
+    const KeptFault& message = keptState().kept;
+    const void* ending = nullptr;
+    if (!endingThread.compare_exchange_strong(ending, thisThread)) {
+        if (ending == thisThread) {
+            if (message.message() != nullptr)
+                message.print(true);
             return;
         }
         for (;;)
             pause();
     }
-    if (kept.message() != nullptr)
-        kept.print(true);
+    if (message.message() != nullptr)
+        message.print(true);
     if (faultHook != nullptr) {
         // A test's hook may throw instead of ending the process: the process
         // then goes on, and its next fault settles again.
@@ -320,7 +246,7 @@ void fault(const char* format, ...) {
     va_end(args);
     // Outside any entry point (a test driving an internal step) there is no
     // boundary to hand the fault to: exit mode settles it here.
-    if (depth == 0 && faultMode() == KESINFO_FAULT_EXIT)
+    if (threadState().depth == 0 && faultMode() == KESINFO_FAULT_EXIT)
         settleFault();
     throw FaultRaised();
 }
@@ -331,7 +257,7 @@ void report(Stream stream, const char* format, ...) {
     keepFormatted(stream, kReportPending, format, args);
     va_end(args);
     if (faultMode() == KESINFO_FAULT_EXIT)
-        kept.print(false);
+        kept().print(false);
 }
 
 void keepReason(const char* format, ...) {
@@ -387,12 +313,19 @@ int setFaultMode(int newMode) {
 }
 
 const char* lastFault() {
-    return kept.message();
+    return keptState().kept.message();
 }
 
 void clearFault() {
-    kept.clear();
-    forgetOpenFailure();
+    // A thread without a block of its own forgets the shared out-of-memory
+    // fault by pointing nowhere again; it allocates nothing here.
+    ThreadState* thread = ownThreadState();
+    if (thread == nullptr) {
+        threadKept = nullptr;
+        return;
+    }
+    thread->kept.clear();
+    thread->openFailure.forget();
 }
 
 } // namespace kesinfo

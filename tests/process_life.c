@@ -10,7 +10,10 @@
  * - the first call of the process, and the first call of a new thread, with
  *   the heap exhausted: an allocation failure like any other (exit mode: the
  *   message and status 1; return mode: no answer and the kept message), never
- *   an abort. These rounds run before the program's first call of its own.
+ *   an abort; the same for a call that meets the exhausted heap after the
+ *   thread's first call (which allocated nothing the second needs, and threw
+ *   nothing), whose fault is the thread's first throw. These rounds run
+ *   before the program's first call of its own.
  * Run with KESDATAROOT at the sample data; argument 1 is the library's path
  * for the dlopen build. */
 #include <dlfcn.h>
@@ -212,11 +215,8 @@ static void forkWhileBusy(void) {
 
 /* ---- The first calls with the heap exhausted --------------------------------- */
 
-/* Only where the library is linked: glibc allocates a dlopened library's
- * thread-local block at its first use in each thread, and ends the process
- * ("cannot allocate memory for thread-local data") when it cannot, before the
- * library runs. The address-space cap cannot hold a sanitizer's own mappings. */
-#if !defined(KESINFO_LINKED) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+/* The address-space cap cannot hold a sanitizer's own mappings. */
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HEAP_ROUNDS 0
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -279,28 +279,39 @@ static void firstCall(void) {
 }
 
 static int startLine[2];
+static int calledBefore;
 
 static void* firstCallOfAThread(void* unused) {
     (void)unused;
     char go;
     if (read(startLine[0], &go, 1) != 1)
         _exit(5);
+    if (calledBefore) {
+        /* The thread's first call gave it a malloc arena of its own, which
+         * only the thread itself can exhaust. */
+        lib.kesinfoReload();
+        exhaustHeap();
+    }
     firstCall();
     return NULL;
 }
 
 /* The first call of the process (or of a thread started before the heap ran
- * out, which has never called), then, in return mode, the same call once the
- * heap is back. */
-static void exhaustedFirstCall(int returnMode, int inThread) {
+ * out, which has never called), or with `before` its call after a reload,
+ * then, in return mode, the same call once the heap is back. */
+static void exhaustedCall(int returnMode, int inThread, int before) {
     setvbuf(stdout, NULL, _IONBF, 0);
     if (returnMode)
         lib.kesinfoSetFaultMode(KESINFO_FAULT_RETURN); /* allocates nothing */
+    calledBefore = before;
     pthread_t thread;
     if (inThread &&
         (pipe(startLine) != 0 || pthread_create(&thread, NULL, firstCallOfAThread, NULL) != 0))
         _exit(3);
-    exhaustHeap();
+    if (before && !inThread)
+        lib.kesinfoReload();
+    if (!(before && inThread))
+        exhaustHeap();
     if (inThread) {
         if (write(startLine[1], "g", 1) != 1 || pthread_join(thread, NULL) != 0)
             _exit(3);
@@ -312,16 +323,28 @@ static void exhaustedFirstCall(int returnMode, int inThread) {
 }
 
 static void exitModeFirstCall(void) {
-    exhaustedFirstCall(0, 0);
+    exhaustedCall(0, 0, 0);
 }
 static void exitModeFirstCallOfAThread(void) {
-    exhaustedFirstCall(0, 1);
+    exhaustedCall(0, 1, 0);
 }
 static void returnModeFirstCall(void) {
-    exhaustedFirstCall(1, 0);
+    exhaustedCall(1, 0, 0);
 }
 static void returnModeFirstCallOfAThread(void) {
-    exhaustedFirstCall(1, 1);
+    exhaustedCall(1, 1, 0);
+}
+static void exitModeSecondCall(void) {
+    exhaustedCall(0, 0, 1);
+}
+static void exitModeSecondCallOfAThread(void) {
+    exhaustedCall(0, 1, 1);
+}
+static void returnModeSecondCall(void) {
+    exhaustedCall(1, 0, 1);
+}
+static void returnModeSecondCallOfAThread(void) {
+    exhaustedCall(1, 1, 1);
 }
 
 static int failures = 0;
@@ -357,6 +380,11 @@ int main(int argc, char** argv) {
              "-E- out of memory\n"},
             {"return mode, the process's first call", returnModeFirstCall, 0, recovered},
             {"return mode, a thread's first call", returnModeFirstCallOfAThread, 0, recovered},
+            {"exit mode, the process's second call", exitModeSecondCall, 1, "-E- out of memory\n"},
+            {"exit mode, a thread's second call", exitModeSecondCallOfAThread, 1,
+             "-E- out of memory\n"},
+            {"return mode, the process's second call", returnModeSecondCall, 0, recovered},
+            {"return mode, a thread's second call", returnModeSecondCallOfAThread, 0, recovered},
         };
         for (int round = 0; round < 5; ++round)
             for (size_t i = 0; i < sizeof heapRounds / sizeof heapRounds[0]; ++i) {
