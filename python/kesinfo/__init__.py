@@ -28,19 +28,29 @@ import ctypes
 import os
 import struct
 import sys
-from collections.abc import Iterator, Mapping
-from contextlib import AbstractContextManager
-from dataclasses import dataclass, field
 from operator import attrgetter
 from types import MappingProxyType
-from typing import TYPE_CHECKING, Any, Optional, Union, overload
+# typing.TYPE_CHECKING without the import of typing: type checkers take it as true.
+TYPE_CHECKING = False
 
 # Only Sensor.bands() needs numpy, and it imports numpy on its first call:
 # numpy and its thread pool would otherwise multiply the cost of the import,
 # and products, DOIs and keywords answer from an interpreter without it too.
+# typing and dataclasses are for the type checker alone: their imports would
+# cost more than the rest of the package's (see _values).
 if TYPE_CHECKING:
+    from collections.abc import Iterator, Mapping
+    from contextlib import AbstractContextManager
+    from dataclasses import dataclass, field
+    from typing import Any, Optional, Union, overload
+
     import numpy as np
     import numpy.typing as npt
+else:
+    from ._values import dataclass, field
+
+    def overload(function):
+        return function
 
 from . import _native
 from ._native import DataError, DataWarning, SampleDataWarning, checked, decode, encode, lib
@@ -133,7 +143,8 @@ BAND_CONSTANTS: tuple[str, ...] = tuple(
 _INDEX_ARRAYS = {"Bindx": ctypes.c_int, "iwave": ctypes.c_int, "fwave": ctypes.c_float}
 _ALIASES = {"Lambda": "iwave"}
 
-SensorLike = Union["Sensor", str, int]
+if TYPE_CHECKING:
+    SensorLike = Union["Sensor", str, int]
 
 
 def library_version() -> str:

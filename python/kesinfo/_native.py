@@ -15,12 +15,21 @@ import contextlib
 import ctypes
 import os
 import sys
-import threading
 import warnings
-from collections.abc import Iterator
 from contextlib import contextmanager
-from types import FrameType
-from typing import Any, Callable, Optional
+# typing.TYPE_CHECKING without the import of typing: type checkers take it as true.
+TYPE_CHECKING = False
+
+# Names for the type checker alone: typing's import would be a tenth of the
+# package's.
+if TYPE_CHECKING:
+    from collections.abc import Iterator
+    from types import FrameType
+    from threading import RLock
+    from typing import Any, Callable, Optional
+else:
+    # threading's RLock is this one; threading's import would add a tenth.
+    from _thread import RLock
 
 LIBRARY_ENV = "KESINFO_LIBRARY"
 DATA_ROOT_ENV = "KESDATAROOT"
@@ -310,7 +319,7 @@ def decode(text: Optional[bytes]) -> Optional[str]:
 # ---- The lock, the data root and the fault check ----------------------------
 
 # Reentrant, so that data_root() can hold it around the calls inside it.
-lock = threading.RLock()
+lock = RLock()
 
 
 # A child forked while another thread holds the lock would inherit it held by
