@@ -23,7 +23,7 @@ TYPE_CHECKING = False
 # Names for the type checker alone: typing's import would be a tenth of the
 # package's.
 if TYPE_CHECKING:
-    from collections.abc import Iterator
+    from collections.abc import Iterator, Mapping
     from types import FrameType
     from threading import RLock
     from typing import Any, Callable, Optional
@@ -369,6 +369,14 @@ def bundled_data_root() -> Optional[str]:
     if installed is not None and _holds_catalogue(installed):
         return installed
     return _source_data_root()
+
+
+# os.environ's own table, by encoded name, which a lookup reads without the
+# encoding and decoding of os.environ.get: a lookup's cost is counted in
+# hundreds of nanoseconds (bench/python_costs.py). os.environ itself where
+# the interpreter keeps no such table.
+ENVIRON: Mapping[Any, Any] = getattr(os.environ, "_data", None) or os.environ
+ROOT_KEY: Any = os.fsencode(DATA_ROOT_ENV) if ENVIRON is not os.environ else DATA_ROOT_ENV
 
 
 def _ensure_data_root() -> None:

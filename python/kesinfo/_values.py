@@ -16,7 +16,7 @@ package imports dataclasses' own decorator for them under TYPE_CHECKING).
 
 from __future__ import annotations
 
-from operator import attrgetter
+from operator import attrgetter, itemgetter
 # typing.TYPE_CHECKING without the import of typing: type checkers take it as true.
 TYPE_CHECKING = False
 
@@ -100,12 +100,22 @@ def _make(cls: _Class, eq: bool) -> _Class:
             shown.append(name)
     count = len(names)
     title = cls.__qualname__
+    # The fields' values out of a mapping in one C-level step, in field order.
+    by_name: Any = itemgetter(*names) if count > 1 else lambda given: (given[names[0]],)
 
     def __init__(self: Any, *args: Any, **kwargs: Any) -> None:
         fields = self.__dict__
+        # Every field by position, or every field by name: the records'
+        # own calls, which a lookup or a band listing makes in bulk.
         if len(args) == count and not kwargs:
             fields.update(zip(names, args))
             return
+        if not args and len(kwargs) == count:
+            try:
+                fields.update(zip(names, by_name(kwargs)))
+                return
+            except KeyError:
+                pass  # another name among them, told below
         if len(args) > count:
             raise TypeError(f"{title}() takes {count} positional arguments but {len(args)} were given")
         given = dict(zip(names, args))
