@@ -674,10 +674,19 @@ def _sensor_id(which: Optional[SensorLike]) -> int:
         found_id = _named_sensor_id(which)
         if found_id >= 0:
             return found_id
+    if type(which) is int and which in _KNOWN_IDS:
+        return which
     found = sensor(which)
     if found is None:
         raise ValueError(f"no sensor {which!r} in the registry")
+    if type(which) is int:
+        _KNOWN_IDS.add(which)
     return found.id
+
+
+# The ids of the fixed registry that a question has named, so that a lookup
+# by id needs no Sensor made for it (bool, an int too, stays refused).
+_KNOWN_IDS: set[int] = set()
 
 
 # ---- Products --------------------------------------------------------------
