@@ -73,7 +73,8 @@ def test_a_text_rewritten_in_its_block_is_read_again():
 def test_lookups_give_what_the_plain_way_gives():
     # Lookups in a random order refill the one record in place, entry after
     # entry; each answer must be the record's content, decoded the plain way.
-    names = sorted({p.name for s in ("MODISA", "OCI", "SeaWiFS") for p in kesinfo.products(s)} | {"chl_ocx", "nonsense"})
+    listed = {p.name for s in ("MODISA", "OCI", "SeaWiFS") for p in kesinfo.products(s)}
+    names = sorted(listed | {"chl_ocx", "nonsense"})
     sensors = ["MODISA", "OCI", "SeaWiFS", 7, kesinfo.sensor("OCI")]
     rng = random.Random(20251221)
     found = 0

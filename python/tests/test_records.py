@@ -35,7 +35,8 @@ def reference(record: type) -> type:
         if f.default is not dataclasses.MISSING:
             options["default"] = f.default
         specs.append((f.name, f.type, dataclasses.field(**options)))
-    made = dataclasses.make_dataclass(record.__name__, specs, frozen=True, eq=record.__eq__ is not object.__eq__)
+    compared = record.__eq__ is not object.__eq__
+    made = dataclasses.make_dataclass(record.__name__, specs, frozen=True, eq=compared)
     made.__qualname__ = record.__qualname__
     return made
 
@@ -92,7 +93,8 @@ def test_records_behave_as_their_dataclasses(record):
         assert outcome(lambda: setattr(ours, name, 1)) == outcome(lambda: setattr(theirs, name, 1))
         assert outcome(lambda: delattr(ours, name)) == outcome(lambda: delattr(theirs, name))
         name, changed = rng.choice(names), rng.choice(VALUES)
-        assert repr(dataclasses.replace(ours, **{name: changed})) == repr(dataclasses.replace(theirs, **{name: changed}))
+        change = {name: changed}
+        assert repr(dataclasses.replace(ours, **change)) == repr(dataclasses.replace(theirs, **change))
         assert repr(pickle.loads(pickle.dumps(ours))) == repr(ours)
         assert repr(copy.deepcopy(ours)) == repr(ours)
         made.append((ours, theirs))
@@ -120,7 +122,8 @@ def test_bands_are_compared_by_identity_and_show_no_arrays():
     assert bands == bands and bands != kesinfo.sensor("MODISA").bands()
     assert hash(bands) == object.__hash__(bands)
     shown = repr(bands)
-    assert shown.startswith("Bands(sensor=Sensor(id=7, name='MODISA', ") and "constants" not in shown and "rows" not in shown
+    assert shown.startswith("Bands(sensor=Sensor(id=7, name='MODISA', ")
+    assert "constants" not in shown and "rows" not in shown
     assert [f.name for f in dataclasses.fields(bands) if not f.repr] == ["constants", "rows"]
     with pytest.raises(dataclasses.FrozenInstanceError):
         bands.nbands = 1
@@ -132,7 +135,8 @@ def test_dataclasses_only_when_asked():
         "kesinfo.find_product('chl_ocx', 'MODISA'); kesinfo.sensor('MODISA')\n"
         "print(sorted({'dataclasses', 'typing', 'inspect', 'threading'} & set(sys.modules)))\n"
         "import dataclasses\n"
-        "print(dataclasses.is_dataclass(kesinfo.sensor('MODISA')), len(dataclasses.fields(kesinfo.Product)))\n"
+        "print(dataclasses.is_dataclass(kesinfo.sensor('MODISA')),\n"
+        "      len(dataclasses.fields(kesinfo.Product)))\n"
     )
     done = subprocess.run(
         [sys.executable, "-c", code], capture_output=True, text=True, env=python_environment({}), check=False
