@@ -30,6 +30,7 @@ import struct
 import sys
 from operator import attrgetter
 from types import MappingProxyType
+
 # typing.TYPE_CHECKING without the import of typing: type checkers take it as true.
 TYPE_CHECKING = False
 

@@ -17,6 +17,7 @@ import os
 import sys
 import warnings
 from contextlib import contextmanager
+
 # typing.TYPE_CHECKING without the import of typing: type checkers take it as true.
 TYPE_CHECKING = False
 
@@ -375,8 +376,9 @@ def bundled_data_root() -> Optional[str]:
 # encoding and decoding of os.environ.get: a lookup's cost is counted in
 # hundreds of nanoseconds (bench/python_costs.py). os.environ itself where
 # the interpreter keeps no such table.
-ENVIRON: Mapping[Any, Any] = getattr(os.environ, "_data", None) or os.environ
-ROOT_KEY: Any = os.fsencode(DATA_ROOT_ENV) if ENVIRON is not os.environ else DATA_ROOT_ENV
+_table = getattr(os.environ, "_data", None)
+ENVIRON: Mapping[Any, Any] = _table if isinstance(_table, dict) else os.environ
+ROOT_KEY: Any = DATA_ROOT_ENV if ENVIRON is os.environ else os.fsencode(DATA_ROOT_ENV)
 
 
 def _ensure_data_root() -> None:

@@ -17,6 +17,7 @@ package imports dataclasses' own decorator for them under TYPE_CHECKING).
 from __future__ import annotations
 
 from operator import attrgetter, itemgetter
+
 # typing.TYPE_CHECKING without the import of typing: type checkers take it as true.
 TYPE_CHECKING = False
 
