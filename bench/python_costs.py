@@ -8,8 +8,9 @@ that imports ctypes alone (wall time and CPU time of whole processes).
 usage: KESINFO_LIBRARY=build/plain/libkesinfo.so.1 \\
        /usr/bin/python3 bench/python_costs.py [--check]
 
---check exits with 1 when a ratio passes its target (3 for the lookup, 2 for
-the import); the ratios are printed either way. The machine is shared: read
+--check exits with 1 when a ratio exceeds its target (3 for the lookup, 2 for
+the import); the ratios are printed either way, each with whether it holds its
+target or exceeds it. The machine is shared: read
 one run's ratios, never its absolute times.
 """
 
@@ -125,9 +126,19 @@ def process_cost(code: str, runs: int) -> tuple[float, float]:
     return statistics.median(walls), statistics.median(cpus)
 
 
+def verdict(ratio: float, target: "float | None") -> str:
+    """The target column: a ratio at or below its target holds it, one above
+    it exceeds it."""
+    if target is None:
+        return "-"
+    if ratio > target:
+        return f"EXCEEDS the target {target:g}"
+    return f"holds the target {target:g}"
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--check", action="store_true", help="exit 1 when a ratio passes its target")
+    parser.add_argument("--check", action="store_true", help="exit 1 when a ratio exceeds its target")
     parser.add_argument("--runs", type=int, default=21, help="interpreters started per import figure")
     options = parser.parse_args()
 
@@ -153,11 +164,8 @@ def main() -> int:
     print(f"{'measured':<16} {'floor':<24} {'ratio':>6}  target")
     for name, floor_name, measured, floor_time in rows:
         ratio = measured / floor_time
-        target = TARGETS.get(name)
-        over = target is not None and ratio > target
-        failed |= over
-        mark = f"<= {target:g}" if target else "-"
-        print(f"{name:<16} {floor_name:<24} {ratio:6.2f}  {mark}{'  PASSED THE TARGET' if over else ''}")
+        print(f"{name:<16} {floor_name:<24} {ratio:6.2f}  {verdict(ratio, TARGETS.get(name))}")
+        failed |= name in TARGETS and ratio > TARGETS[name]
     shutil.rmtree(PYCACHE, ignore_errors=True)
     return 1 if options.check and failed else 0
 

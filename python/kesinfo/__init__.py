@@ -28,19 +28,30 @@ import ctypes
 import os
 import struct
 import sys
-from collections.abc import Iterator, Mapping
-from contextlib import AbstractContextManager
-from dataclasses import dataclass, field
 from operator import attrgetter
 from types import MappingProxyType
-from typing import TYPE_CHECKING, Any, Optional, Union, overload
+
+# typing.TYPE_CHECKING without the import of typing: type checkers take it as true.
+TYPE_CHECKING = False
 
 # Only Sensor.bands() needs numpy, and it imports numpy on its first call:
 # numpy and its thread pool would otherwise multiply the cost of the import,
 # and products, DOIs and keywords answer from an interpreter without it too.
+# typing and dataclasses are for the type checker alone: their imports would
+# cost more than the rest of the package's (see _values).
 if TYPE_CHECKING:
+    from collections.abc import Iterator, Mapping
+    from contextlib import AbstractContextManager
+    from dataclasses import dataclass, field
+    from typing import Any, Optional, Union, overload
+
     import numpy as np
     import numpy.typing as npt
+else:
+    from ._values import dataclass, field
+
+    def overload(function):
+        return function
 
 from . import _native
 from ._native import DataError, DataWarning, SampleDataWarning, checked, decode, encode, lib
@@ -133,7 +144,8 @@ BAND_CONSTANTS: tuple[str, ...] = tuple(
 _INDEX_ARRAYS = {"Bindx": ctypes.c_int, "iwave": ctypes.c_int, "fwave": ctypes.c_float}
 _ALIASES = {"Lambda": "iwave"}
 
-SensorLike = Union["Sensor", str, int]
+if TYPE_CHECKING:
+    SensorLike = Union["Sensor", str, int]
 
 
 def library_version() -> str:
@@ -226,12 +238,14 @@ class NearestBand:
 
 
 def _band(record: _native.BandRecord) -> Band:
+    # By position, in the order of Band's fields: one row per band, and the
+    # records take positions fastest.
     return Band(
-        number=record.number,
-        name=decode(record.name),
-        centre=record.centre,
-        width=record.width if record.width > 0 else None,
-        region=decode(lib.kesinfoRegionName(record.region)) or "",
+        record.number,
+        decode(record.name),
+        record.centre,
+        record.width if record.width > 0 else None,
+        decode(lib.kesinfoRegionName(record.region)) or "",
     )
 
 
@@ -661,10 +675,19 @@ def _sensor_id(which: Optional[SensorLike]) -> int:
         found_id = _named_sensor_id(which)
         if found_id >= 0:
             return found_id
+    if type(which) is int and which in _KNOWN_IDS:
+        return which
     found = sensor(which)
     if found is None:
         raise ValueError(f"no sensor {which!r} in the registry")
+    if type(which) is int:
+        _KNOWN_IDS.add(which)
     return found.id
+
+
+# The ids of the fixed registry that a question has named, so that a lookup
+# by id needs no Sensor made for it (bool, an int too, stays refused).
+_KNOWN_IDS: set[int] = set()
 
 
 # ---- Products --------------------------------------------------------------
@@ -773,44 +796,64 @@ _READ_NUMBERS = _number_bytes()
 # which the library composes from them), so a record whose texts and numbers
 # equal those of one made before gives that Product again, frozen as it is:
 # a repeated lookup then costs a read of the fields and a dictionary look-up
-# instead of their decoding. Keyed by content, never by the texts' pointers,
-# which the library reuses for other texts. Bounded by starting afresh.
+# instead of their decoding. Keyed by content, never by the texts' pointers
+# alone, which the library reuses for other texts. Bounded by starting
+# afresh.
 _MADE: dict[tuple[Any, ...], Product] = {}
 _MADE_LIMIT = 4096
+
+# In front of it, the record's raw bytes (numbers and pointers in one object,
+# one hash) with the texts last found at those pointers: a record refilled
+# with the same entry keeps its blocks, and comparing its texts with those
+# kept costs less than hashing them afresh. A different text in a block that
+# held another fails the comparison and goes to _MADE.
+_SEEN: dict[bytes, tuple[tuple[Any, ...], Product]] = {}
 
 
 def _product(
     record: "ctypes._Pointer[_native.ProductRecord]",
+    contents: "Optional[_native.ProductRecord]" = None,
     _texts: Any = _READ_TEXTS,
     _numbers: Any = _READ_NUMBERS,
     _made: dict[tuple[Any, ...], Product] = _MADE,
+    _seen: dict[bytes, tuple[tuple[Any, ...], Product]] = _SEEN,
 ) -> Product:
     # The defaults bind what every call needs as locals: a lookup's cost is
     # mostly this, measured against the bare call in bench/.
-    contents = record.contents
-    key = (_texts(contents), _numbers(contents))
+    if contents is None:
+        contents = record.contents
+    raw = bytes(contents)
+    texts = _texts(contents)
+    seen = _seen.get(raw)
+    if seen is not None and seen[0] == texts:
+        return seen[1]
+    key = (texts, _numbers(contents))
     made = _made.get(key)
     if made is None:
         made = _make_product(record)
         if len(_made) >= _MADE_LIMIT:
             _made.clear()
         _made[key] = made
+    if len(_seen) >= _MADE_LIMIT:
+        _seen.clear()
+    _seen[raw] = (texts, made)
     return made
 
 
 # The one record that lookups and walks fill, allocated at the first use and
 # used only under the package's lock; the library frees its old strings as it
-# fills it again.
+# fills it again. Its contents are a view of the same memory, made once.
 _record: "Optional[ctypes._Pointer[_native.ProductRecord]]" = None
+_contents: "Optional[_native.ProductRecord]" = None
 
 
 def _shared_record() -> "ctypes._Pointer[_native.ProductRecord]":
-    global _record
+    global _record, _contents
     if _record is None:
-        _record = _native.new_record()
-        if not _record:
-            _record = None
+        record = _native.new_record()
+        if not record:
             raise MemoryError("kesinfo: the library could not allocate a product record")
+        _record, _contents = record, record.contents
     return _record
 
 
@@ -825,6 +868,9 @@ _NAME_DEFAULT_CHLOROPHYLL = 3
 _ENCODED_NAMES: dict[str, bytes] = {}
 _find = lib.findProductInfo
 _last_fault = lib.kesinfoLastFault
+_lock = _native.lock
+_environ = _native.ENVIRON
+_root_key = _native.ROOT_KEY
 
 
 def _encoded_name(name: str) -> bytes:
@@ -852,14 +898,17 @@ def find_product(name: str, sensor: Optional[SensorLike] = None) -> Optional[Pro
     sensor_id = _SENSOR_IDS.get(sensor, -1) if type(sensor) is str else -1
     if sensor_id < 0:
         sensor_id = _sensor_id(sensor)
-    with _native.lock:
-        _native._ensure_data_root()
+    with _lock:
+        if not _environ.get(_root_key):
+            _native._ensure_data_root()
         record = _record or _shared_record()
         if sensor_id >= 0:
             found = _find(search, sensor_id, record)
             if _last_fault() is not None:
                 found = checked(lambda: found)  # the kept message raises or warns
-            return _product(record) if found else None
+            if not found:
+                return None
+            return _product(record, _contents)
         # Without a sensor the lookup is tried first. A wavelength entry that
         # the name fits asks for the bands of sensor -1 and leaves a report:
         # the name is then a wavelength name, whatever a later entry answers,

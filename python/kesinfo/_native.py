@@ -15,12 +15,22 @@ import contextlib
 import ctypes
 import os
 import sys
-import threading
 import warnings
-from collections.abc import Iterator
 from contextlib import contextmanager
-from types import FrameType
-from typing import Any, Callable, Optional
+
+# typing.TYPE_CHECKING without the import of typing: type checkers take it as true.
+TYPE_CHECKING = False
+
+# Names for the type checker alone: typing's import would be a tenth of the
+# package's.
+if TYPE_CHECKING:
+    from collections.abc import Iterator, Mapping
+    from types import FrameType
+    from threading import RLock
+    from typing import Any, Callable, Optional
+else:
+    # threading's RLock is this one; threading's import would add a tenth.
+    from _thread import RLock
 
 LIBRARY_ENV = "KESINFO_LIBRARY"
 DATA_ROOT_ENV = "KESDATAROOT"
@@ -310,7 +320,7 @@ def decode(text: Optional[bytes]) -> Optional[str]:
 # ---- The lock, the data root and the fault check ----------------------------
 
 # Reentrant, so that data_root() can hold it around the calls inside it.
-lock = threading.RLock()
+lock = RLock()
 
 
 # A child forked while another thread holds the lock would inherit it held by
@@ -360,6 +370,15 @@ def bundled_data_root() -> Optional[str]:
     if installed is not None and _holds_catalogue(installed):
         return installed
     return _source_data_root()
+
+
+# os.environ's own table, by encoded name, which a lookup reads without the
+# encoding and decoding of os.environ.get: a lookup's cost is counted in
+# hundreds of nanoseconds (bench/python_costs.py). os.environ itself where
+# the interpreter keeps no such table.
+_table = getattr(os.environ, "_data", None)
+ENVIRON: Mapping[Any, Any] = _table if isinstance(_table, dict) else os.environ
+ROOT_KEY: Any = DATA_ROOT_ENV if ENVIRON is os.environ else os.fsencode(DATA_ROOT_ENV)
 
 
 def _ensure_data_root() -> None:

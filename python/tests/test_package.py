@@ -76,6 +76,26 @@ def test_bundled_root_named_once(value):
     assert done.stderr.startswith(warning) and done.stderr.count("SampleDataWarning") == 1
 
 
+def test_a_root_unset_later_is_chosen_again():
+    # A lookup reads the environment's own table; a value removed or emptied
+    # after the first lookup must still send it to the bundled root.
+    code = (
+        "import os, warnings, kesinfo\n"
+        "warnings.simplefilter('ignore')\n"
+        "for change in ('del', 'empty', 'del'):\n"
+        "    kesinfo.find_product('chl_ocx', 'MODISA')\n"
+        "    if change == 'del':\n"
+        "        del os.environ['KESDATAROOT']\n"
+        "    else:\n"
+        "        os.environ['KESDATAROOT'] = ''\n"
+        "    kesinfo.reload()\n"
+        "    print(kesinfo.find_product('chl_ocx', 'MODISA').product_name, os.environ['KESDATAROOT'])\n"
+    )
+    done = run_python(code, {})
+    assert (done.returncode, done.stderr) == (0, "")
+    assert done.stdout == f"chl_ocx {SAMPLE_ROOT}\n" * 3
+
+
 def test_registry_needs_no_data_root():
     done = run_python("import kesinfo; print(kesinfo.sensor(7).name)", {})
     assert (done.stdout, done.stderr) == ("MODISA\n", "")

@@ -2,7 +2,9 @@
 content; the plain way, kept here as the reference, decodes every field and
 asks the library for the full name each time. Random records, refilled in
 place so that one place holds different texts in turn, must give the same
-Product both ways, -0.0 and NaN and undecodable bytes included."""
+Product both ways, -0.0 and NaN and undecodable bytes included; so must a
+text rewritten in its own block, which leaves the record's bytes as they
+were, and the lookups themselves, which refill the package's one record."""
 
 from __future__ import annotations
 
@@ -48,3 +50,39 @@ def test_the_memo_gives_what_the_plain_way_gives():
         seen.add(repr(plain))
     assert len(seen) > 500  # the records did vary
     assert kesinfo._MADE  # and the memo served
+
+
+def test_a_text_rewritten_in_its_block_is_read_again():
+    # The library reuses a text's block for a text that fits: the record's
+    # bytes stay the same while a text changes, as Rrs_443 after Rrs_412.
+    record = _native.ProductRecord()
+    pointer = ctypes.pointer(record)
+    block = ctypes.create_string_buffer(b"Remote sensing reflectance at 412 nm")
+    record.description = ctypes.cast(block, ctypes.c_char_p)
+    record.productName = b"Rrs"
+    before = bytes(record)
+    first = kesinfo._product(pointer)
+    assert first.description.endswith("412 nm")
+    for wave in (b"443", b"412", b"443"):
+        ctypes.memmove(ctypes.addressof(block) + 30, wave, 3)
+        assert bytes(record) == before
+        assert kesinfo._product(pointer, record) == plain_product(pointer)
+        assert kesinfo._product(pointer).description.endswith(wave.decode() + " nm")
+
+
+def test_lookups_give_what_the_plain_way_gives():
+    # Lookups in a random order refill the one record in place, entry after
+    # entry; each answer must be the record's content, decoded the plain way.
+    listed = {p.name for s in ("MODISA", "OCI", "SeaWiFS") for p in kesinfo.products(s)}
+    names = sorted(listed | {"chl_ocx", "nonsense"})
+    sensors = ["MODISA", "OCI", "SeaWiFS", 7, kesinfo.sensor("OCI")]
+    rng = random.Random(20251221)
+    found = 0
+    for _ in range(1500):
+        name, which = rng.choice(names), rng.choice(sensors)
+        answer = kesinfo.find_product(name, which)
+        if answer is None:
+            continue
+        found += 1
+        assert repr(answer) == repr(plain_product(kesinfo._record))
+    assert found > 500
