@@ -846,6 +846,10 @@ int nearestBandOf(int sensorId, int flags, double wavelength, kesinfoBand* band,
 
 void resetSensorInfoState() {
     sensorInfoState().sensorID_s = kNoSensor;
+    staleSensorLoads();
+}
+
+void staleSensorLoads() {
     for (KeptLoad& kept : keptLoads())
         kept.stale = true;
 }
