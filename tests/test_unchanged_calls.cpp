@@ -166,6 +166,11 @@ class CallSequence {
         Transcript transcript;
         CapturedOutput output;
         for (int phase = 0; phase < phases; ++phase) {
+            // Most rewrites come before a phase, so that the files are old
+            // enough to be kept again for most of it.
+            if (phase > 0)
+                for (int i = 0; i < 4; ++i)
+                    transcript.push_back(rewrite());
             // Only the run as called depends on the files' age.
             if (way_ == Way::asCalled)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2100));
@@ -184,20 +189,22 @@ class CallSequence {
 
   private:
     std::string step() {
+        // Mostly calls, so that what they keep is asked again before the
+        // files or the root change under it.
         int what = std::uniform_int_distribution<int>(0, 99)(random_);
         if (what < 25)
             return called(doi());
         if (what < 45)
             return called(keywords());
-        if (what < 75)
-            return called(sensorQuery());
         if (what < 83)
+            return called(sensorQuery());
+        if (what < 85)
             return rewrite();
-        if (what < 87)
+        if (what < 86)
             return touch();
-        if (what < 94)
+        if (what < 97)
             return switchRoot();
-        if (what < 97) {
+        if (what < 98) {
             kesinfoReload();
             return "reload";
         }
@@ -245,7 +252,7 @@ class CallSequence {
     }
 
     std::string sensorQuery() {
-        if (!chance(random_, 30)) {
+        if (!chance(random_, 15)) {
             sensor_ = pick(random_, sensorIds);
             flags_ = chance(random_, 25) ? KESINFO_EVAL_TREE : 0;
             name_ = pick(random_, queryNames);
@@ -321,7 +328,7 @@ class CallSequence {
 
     std::string switchRoot() {
         int to = std::uniform_int_distribution<int>(0, 1)(random_);
-        if (chance(random_, 60)) {
+        if (chance(random_, 75)) {
             rootIndex_ = to;
             roots_[to].activate();
             return "KESDATAROOT " + std::to_string(to);
@@ -358,7 +365,7 @@ class UnchangedCalls : public testing::TestWithParam<unsigned> {
 TEST_P(UnchangedCalls, AnswerAsThePlainWay) {
     const TempDataRoot roots[2];
     constexpr int kSteps = 1600;
-    constexpr int kPhases = 2;
+    constexpr int kPhases = 4;
     Transcript asCalled = CallSequence(Way::asCalled, GetParam(), roots).steps(kSteps, kPhases);
     Transcript plain = CallSequence(Way::plain, GetParam(), roots).steps(kSteps, kPhases);
     ASSERT_EQ(asCalled.size(), plain.size());
