@@ -326,15 +326,20 @@ class CallSequence {
         return "touch " + path;
     }
 
+    // Mostly through KESDATAROOT, which forgets nothing; a chosen root
+    // (which reloads) stands in for it until it is given up again.
     std::string switchRoot() {
         int to = std::uniform_int_distribution<int>(0, 1)(random_);
-        if (chance(random_, 75)) {
-            rootIndex_ = to;
+        if (chance(random_, 80)) {
             roots_[to].activate();
+            if (!chosen_)
+                rootIndex_ = to;
             return "KESDATAROOT " + std::to_string(to);
         }
-        if (chance(random_, 30)) {
+        chosen_ = !chosen_;
+        if (!chosen_) {
             kesinfoSetDataRoot(nullptr);
+            rootIndex_ = std::getenv("KESDATAROOT") == roots_[0].path() ? 0 : 1;
             return "chosen root none";
         }
         rootIndex_ = to;
@@ -345,7 +350,8 @@ class CallSequence {
     Way way_;
     std::mt19937 random_;
     const TempDataRoot (&roots_)[2];
-    int rootIndex_ = 0;
+    int rootIndex_ = 0; // the root whose files are mostly rewritten
+    bool chosen_ = false;
     std::array<const char*, 5> doiArguments_{"AQUA", "MODIS", "L2", "OC", "2022"};
     const char* keywordSuite_ = "OC";
     int sensor_ = kSeaWiFS;
