@@ -89,6 +89,15 @@ const DataFile dataFiles[] = {
 };
 constexpr int kDataFiles = sizeof dataFiles / sizeof dataFiles[0];
 
+// Questions that the tables answer (the first ones) and miss, and names to
+// mix them with.
+using DoiQuestion = std::array<const char*, 5>;
+const DoiQuestion doiQuestions[] = {
+    {"AQUA", "MODIS", "L2", "OC", "2022"}, {"aqua", "modis", "l2", "oc", "2022.0"},
+    {"AQUA", "MODIS", "L2", "IOP", "1"},   {"Suomi-NPP", "VIIRS", "L3", "OC", "1"},
+    {"AQUA", "MODIS", "L2", "OC", "1"},    {"TERRA", "MODIS", "L2", "OC", "2022"},
+    {"AQUA", "MODIS", "L2", "OC", "3"},
+};
 const char* const platforms[] = {"AQUA", "aqua", "Suomi-NPP", "TERRA"};
 const char* const sensors[] = {"MODIS", "VIIRS"};
 const char* const levels[] = {"L2", "l3"};
@@ -197,7 +206,7 @@ class CallSequence {
         if (what < 45)
             return called(keywords());
         if (what < 83)
-            return called(sensorQuery());
+            return sensorQuery();
         if (what < 85)
             return rewrite();
         if (what < 86)
@@ -212,20 +221,42 @@ class CallSequence {
         return want_verbose ? "verbose" : "quiet";
     }
 
-    // The call's line with the message it kept.
-    static std::string called(std::string line) {
-        return line + " kind " + std::to_string(kesinfoLastFaultKind()) + " message " +
+    // The message that the last call kept.
+    static std::string messageOf() {
+        return " kind " + std::to_string(kesinfoLastFaultKind()) + " message " +
                textOf(kesinfoLastFault());
+    }
+
+    static std::string called(std::string line) { return line + messageOf(); }
+
+    static std::string valuesOf(int count, const void* pointer, bool whole) {
+        std::string values;
+        char value[64];
+        for (int i = 0; i < count; ++i) {
+            if (whole)
+                std::snprintf(value, sizeof value, " %d", static_cast<const int*>(pointer)[i]);
+            else
+                std::snprintf(value, sizeof value, " %a",
+                              double{static_cast<const float*>(pointer)[i]});
+            values += value;
+        }
+        return values;
     }
 
     const char* argument(const char* chosen) { return chance(random_, 3) ? nullptr : chosen; }
 
     std::string doi() {
         // Asked again often, as programs do, for the last answer to be taken.
-        if (!chance(random_, 40))
+        if (chance(random_, 40)) {
+        } else if (chance(random_, 80)) {
+            doiArguments_ = pick(random_, doiQuestions);
+            for (const char*& each : doiArguments_)
+                each = argument(each);
+        } else {
             doiArguments_ = {argument(pick(random_, platforms)), argument(pick(random_, sensors)),
                              argument(pick(random_, levels)), argument(pick(random_, suites)),
                              argument(pick(random_, versions))};
+        }
         const auto& a = doiArguments_;
         if (way_ == Way::plain) {
             // A question never asked otherwise takes the place of the last
@@ -267,18 +298,18 @@ class CallSequence {
         std::string line = "rdsensorinfo(" + std::to_string(sensor_) + "," +
                            std::to_string(flags_) + "," + name_ + (withOut ? ",out) " : ") ") +
                            std::to_string(result);
-        if (result < 0 || !withOut)
-            return line;
-        if (counts)
-            return line + " = " + std::to_string(*static_cast<const int*>(pointer));
-        char value[64];
-        for (int i = 0; i < result; ++i) {
-            if (std::strcmp(name_, "iwave") == 0)
-                std::snprintf(value, sizeof value, " %d", static_cast<const int*>(pointer)[i]);
+        if (result >= 0 && withOut) {
+            if (counts)
+                line += " = " + std::to_string(*static_cast<const int*>(pointer));
             else
-                std::snprintf(value, sizeof value, " %a",
-                              double{static_cast<const float*>(pointer)[i]});
-            line += value;
+                line += valuesOf(result, pointer, std::strcmp(name_, "iwave") == 0);
+        }
+        line += messageOf();
+        // The loaded sensor's wavelengths, whatever was asked: a query for
+        // the recorded sensor loads nothing.
+        if (result >= 0) {
+            int bands = rdsensorinfo(sensor_, flags_, "fwave", &pointer);
+            line += " fwave" + valuesOf(bands, pointer, false);
         }
         return line;
     }
@@ -352,7 +383,7 @@ class CallSequence {
     const TempDataRoot (&roots_)[2];
     int rootIndex_ = 0; // the root whose files are mostly rewritten
     bool chosen_ = false;
-    std::array<const char*, 5> doiArguments_{"AQUA", "MODIS", "L2", "OC", "2022"};
+    DoiQuestion doiArguments_{"AQUA", "MODIS", "L2", "OC", "2022"};
     const char* keywordSuite_ = "OC";
     int sensor_ = kSeaWiFS;
     int flags_ = 0;
