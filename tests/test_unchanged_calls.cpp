@@ -105,7 +105,7 @@ const char* const suites[] = {"OC", "IOP", "oc"};
 const char* const versions[] = {"2022", "2022.0", "1"};
 const char* const keywordSuites[] = {"OC", "IOP", "oc", "none"};
 const int sensorIds[] = {kSeaWiFS, kModisTerra, kModisAqua};
-const char* const queryNames[] = {"iwave", "fwave", "Fo", "Nbands", "NbandsIR", "nope"};
+const char* const queryNames[] = {"iwave", "fwave", "Fobar", "Nbands", "NbandsIR", "nope"};
 
 template <typename T, std::size_t N> const T& pick(std::mt19937& random, const T (&choices)[N]) {
     return choices[std::uniform_int_distribution<std::size_t>(0, N - 1)(random)];
