@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <new>
 #include <set>
 #include <string>
@@ -468,9 +469,11 @@ const KeptLoad* findKeptLoad(const char* path, const kesinfo::FileIdentity& iden
     return nullptr;
 }
 
-// findKeptLoad for a file known by its stat alone.
+// findKeptLoad for a file known by its stat alone. The decimal point is the
+// same item of the current locale that localeconv() gives, read without
+// localeconv's filling of every other field.
 const KeptLoad* findKeptLoadByStatus(const std::string& path, const struct stat& status) {
-    const char* decimalPoint = std::localeconv()->decimal_point;
+    const char* decimalPoint = nl_langinfo(RADIXCHAR);
     for (const KeptLoad& kept : keptLoads())
         if (!kept.stale && kept.path == path && kesinfo::isUnchangedStatus(kept.identity, status) &&
             kept.decimalPoint == decimalPoint)
