@@ -32,11 +32,10 @@ KeptTable& keywordTable();
 
 // The top-level element `topName` of the table at KESDATAROOT followed by
 // `tail` (always the same for one `kept`). The path is examined (one stat)
-// on every call; the table kept in
-// `kept` answers while it is the same file, unchanged, and the file is read
-// anew otherwise. Ends the process with the lookups' message when the root is
-// unset, the file cannot be loaded or that element is missing; a table that
-// fails so is never kept.
+// on every call; the table kept in `kept` answers while it is the same file,
+// unchanged, and the file is read anew otherwise. Ends the process with the lookups' message when
+// the root is unset, the file cannot be loaded or that element is missing; a table that fails so is
+// never kept.
 pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* topName);
 
 // First child element `element` of `parent` whose attribute `name` equals

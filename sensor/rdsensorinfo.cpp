@@ -534,8 +534,7 @@ void forgetKeptLoad(const char* path) {
 // The candidates of a sensor in a tree, as composed for one data root.
 struct ComposedCandidates {
     bool composed = false;
-    int count = 0;        // the candidates that fit, in the order tried
-    bool tooLong = false; // the next one did not fit
+    int count = 0; // the candidates that fit, in the order tried, up to one that does not
     std::string paths[2];
 };
 
@@ -573,14 +572,11 @@ const ComposedCandidates* composedCandidates(const char* root, int sensorId, int
     if (composed.composed)
         return &composed;
     composed.count = 0;
-    composed.tooLong = false;
     int count = kesinfo::characteristicsCandidateCount(sensorId);
     char path[kPathSize];
     for (int which = 0; which < count; ++which) {
-        if (!kesinfo::characteristicsCandidate(root, sensorId, flags, which, path, kPathSize)) {
-            composed.tooLong = true;
+        if (!kesinfo::characteristicsCandidate(root, sensorId, flags, which, path, kPathSize))
             break;
-        }
         composed.paths[which] = path;
         composed.count = which + 1;
     }
