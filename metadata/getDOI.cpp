@@ -69,6 +69,49 @@ pugi::xml_node doiTop() {
     return loadMetadataTable(doiTable(), kDoiTail, kDoiTop);
 }
 
+// The last question getDOI walked the table for, with no null argument, and
+// its outcome: a value of the question and the table alone, so it holds while
+// the table is the one read then. Process-wide, as the table is, under the
+// library-wide lock; never destroyed, as all process-wide state.
+struct LastDoi {
+    bool valid = false;
+    unsigned long reads = 0;
+    std::string arguments[kDoiCoordinateCount];
+    bool found = false;
+    std::string doi;
+
+    bool answers(const KeptTable& table, const Arguments& asked) const {
+        if (!valid || reads != table.reads)
+            return false;
+        for (int i = 0; i < kDoiCoordinateCount; ++i)
+            if (asked[i] == nullptr || arguments[i] != asked[i])
+                return false;
+        return true;
+    }
+
+    // A question with a null argument is never kept: whether the walk
+    // reaches that argument, and so refuses it, is the walk's to tell.
+    void keep(const KeptTable& table, const Arguments& asked, bool answered,
+              const std::string& answer) {
+        for (const char* argument : asked)
+            if (argument == nullptr)
+                return;
+        // Forgotten first, so that a failure on the way leaves none half made.
+        valid = false;
+        for (int i = 0; i < kDoiCoordinateCount; ++i)
+            arguments[i] = asked[i];
+        found = answered;
+        doi = answer;
+        reads = table.reads;
+        valid = true;
+    }
+};
+
+LastDoi& lastDoi() {
+    static LastDoi& last = *new LastDoi;
+    return last;
+}
+
 using DataSet = std::array<std::string, kDoiCoordinateCount + 1>;
 using Coordinates = std::array<std::string, kDoiCoordinateCount>;
 
@@ -109,12 +152,22 @@ const char* lookUpDOI(const char* platform, const char* sensor, const char* leve
                       const char* suite, const char* version) {
     pugi::xml_node top = doiTop();
     const Arguments arguments = {platform, sensor, level, suite, version};
-    std::string doi;
-    if (!answerOf(top, walkDoiTable(top, arguments, "getDOI"), &doi))
-        return nullptr;
-    // Built aside first, so that a failure on the way leaves the previous DOI.
+    LastDoi& last = lastDoi();
     // The result is the calling thread's, created at its first call and kept
     // for the life of the process; only a call that finds a DOI rewrites it.
+    if (last.answers(doiTable(), arguments)) {
+        if (!last.found)
+            return nullptr;
+        std::string& doiStr = threadResults().doi;
+        doiStr = last.doi;
+        return doiStr.c_str();
+    }
+    std::string doi;
+    bool found = answerOf(top, walkDoiTable(top, arguments, "getDOI"), &doi);
+    last.keep(doiTable(), arguments, found, doi);
+    if (!found)
+        return nullptr;
+    // Built aside first, so that a failure on the way leaves the previous DOI.
     std::string& doiStr = threadResults().doi;
     doiStr = std::move(doi);
     return doiStr.c_str();

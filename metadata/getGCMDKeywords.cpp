@@ -22,16 +22,33 @@ pugi::xml_node keywordTop() {
     return loadMetadataTable(keywordTable(), kKeywordTail, kKeywordTop);
 }
 
-// The suite that the lookup reads, for a suite that has keywords; an empty
-// handle otherwise. A null suite is answered with no list, once the table is
-// loaded.
-pugi::xml_node suiteWithKeywords(const char* suite, const char* function) {
-    pugi::xml_node top = keywordTop();
+// The suite of the table `top` that the lookup reads, for a suite that has
+// keywords; an empty handle otherwise. A null suite is answered with no list,
+// once the table is loaded.
+pugi::xml_node suiteWithKeywords(pugi::xml_node top, const char* suite, const char* function) {
     if (refusedNull(suite, function, "suite"))
         return pugi::xml_node();
     // When no suite matches, the empty handle has no keyword child either.
     pugi::xml_node node = findNamedChild(top, kKeywordSuite, suite);
     return node.child(kKeyword) ? node : pugi::xml_node();
+}
+
+// The last suite getGCMDKeywords was asked for and its list (none when the
+// table has no keywords for it): a value of the suite and the table alone,
+// so it holds while the table is the one read then. Process-wide, as the
+// table is, under the library-wide lock; never destroyed, as all
+// process-wide state.
+struct LastKeywords {
+    bool valid = false;
+    unsigned long reads = 0;
+    std::string suite;
+    bool found = false;
+    std::string list;
+};
+
+LastKeywords& lastKeywords() {
+    static LastKeywords& last = *new LastKeywords;
+    return last;
 }
 
 template <typename Item> const char* itemAt(const std::vector<Item>& items, int index) {
@@ -43,20 +60,39 @@ template <typename Item> const char* itemAt(const std::vector<Item>& items, int 
 } // namespace
 
 const char* lookUpKeywords(const char* suite) {
-    pugi::xml_node node = suiteWithKeywords(suite, "getGCMDKeywords");
-    if (!node)
-        return nullptr;
-    // Built aside first, so that a failure on the way leaves the previous list.
     // The result is the calling thread's, created at its first call and kept
     // for the life of the process; only a call that finds a list rebuilds it.
-    std::string list = joinedKeywords(node);
+    pugi::xml_node top = keywordTop();
+    LastKeywords& last = lastKeywords();
+    if (suite != nullptr && last.valid && last.reads == keywordTable().reads &&
+        last.suite == suite) {
+        if (!last.found)
+            return nullptr;
+        std::string& keyStr = threadResults().keywords;
+        keyStr = last.list;
+        return keyStr.c_str();
+    }
+    pugi::xml_node node = suiteWithKeywords(top, suite, "getGCMDKeywords");
+    // Built aside first, so that a failure on the way leaves the previous list.
+    std::string list = node ? joinedKeywords(node) : std::string();
+    if (suite != nullptr) {
+        // Forgotten first, so that a failure on the way leaves none half made.
+        last.valid = false;
+        last.suite = suite;
+        last.found = static_cast<bool>(node);
+        last.list = list;
+        last.reads = keywordTable().reads;
+        last.valid = true;
+    }
+    if (!node)
+        return nullptr;
     std::string& keyStr = threadResults().keywords;
     keyStr = std::move(list);
     return keyStr.c_str();
 }
 
 int keywordCount(const char* suite) {
-    pugi::xml_node node = suiteWithKeywords(suite, "kesinfoKeywordCount");
+    pugi::xml_node node = suiteWithKeywords(keywordTop(), suite, "kesinfoKeywordCount");
     if (!node)
         return -1;
     std::vector<std::string> list = suiteKeywords(node);

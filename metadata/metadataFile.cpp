@@ -47,6 +47,7 @@ void forgetMetadataTables() {
         table->document.reset();
         table->top = pugi::xml_node();
         table->path.clear();
+        ++table->reads;
     }
 }
 
@@ -54,32 +55,34 @@ pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* 
     const char* root = kesinfo::dataRoot();
     if (root == nullptr)
         fault("-E- KESDATAROOT environment variable is not defined.\n");
-    // The root is used unchanged: an empty one leaves the bare tail, one that
-    // ends in "/" gives two slashes in a row.
-    std::string path = std::string(root) + tail;
     // One stat tells an unchanged kept table: a kept file passed every test of
-    // the open, and an unchanged identity is that file.
-    if (kept.document && kept.path == path) {
+    // the open, and an unchanged identity is that file. The kept path is the
+    // one this root gives, so none is composed for it.
+    bool samePath = kept.document && !kept.path.empty() && kept.root == root;
+    if (samePath) {
         struct stat now;
         int result;
         do
-            result = ::stat(path.c_str(), &now);
+            result = ::stat(kept.path.c_str(), &now);
         while (result != 0 && errno == EINTR);
-        FileIdentity identity{};
-        if (result == 0 && identifyStatus(now, &identity) && isUnchanged(kept.identity, identity))
+        if (result == 0 && isUnchangedStatus(kept.identity, now))
             return kept.top;
     }
+    // The root is used unchanged: an empty one leaves the bare tail, one that
+    // ends in "/" gives two slashes in a row.
+    std::string path = std::string(root) + tail;
     const char* reason = nullptr;
     struct stat status;
     OpenFile file{openRegularFile(path.c_str(), &reason, &status)};
     FileIdentity identity{};
     bool identified = file.fd >= 0 && identifyStatus(status, &identity);
-    if (identified && kept.document && kept.path == path && isUnchanged(kept.identity, identity))
+    if (identified && samePath && isUnchanged(kept.identity, identity))
         return kept.top;
 
     // Read from the descriptor the identity was taken from; the identity taken
     // before the read can only make a later call read again.
     kept.document.reset();
+    ++kept.reads;
     auto document = std::make_unique<pugi::xml_document>();
     XmlLoad load = loadXmlOpened(*document, file.fd, reason);
     if (!load.ok)
@@ -89,17 +92,16 @@ pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* 
     if (!top)
         fault("-E- %s Line %d: could not find %s tag in XML file = %s\n", __FILE__, __LINE__,
               topName, path.c_str());
+    kept.document = std::move(document);
+    kept.top = top;
     if (identified) {
-        kept.document = std::move(document);
-        kept.top = top;
+        kept.root = root;
         kept.path = std::move(path);
         kept.identity = identity;
         return kept.top;
     }
     // A file that is not a regular one is not kept; its document lives until
     // the next call reads a table.
-    kept.document = std::move(document);
-    kept.top = top;
     kept.path.clear();
     return kept.top;
 }

@@ -12,12 +12,18 @@
 namespace kesinfo {
 
 // A table kept between calls: the document, its top-level element, and the
-// path and identity of the file it was read from.
+// path and identity of the file it was read from, with the data root the path
+// was made of (a table's path is its root and a fixed tail, so the same root
+// is the same path, and a call needs to compose no path to tell). `reads`
+// changes whenever the document does (read again, or forgotten), so that
+// what a lookup remembers of its last answer holds exactly while it is equal.
 struct KeptTable {
     std::unique_ptr<pugi::xml_document> document;
     pugi::xml_node top;
-    std::string path;
+    std::string root;
+    std::string path; // empty while no file is kept
     FileIdentity identity;
+    unsigned long reads = 0;
 };
 
 // The DOI and keyword tables as the last calls read them.
@@ -25,11 +31,11 @@ KeptTable& doiTable();
 KeptTable& keywordTable();
 
 // The top-level element `topName` of the table at KESDATAROOT followed by
-// `tail`. The path is examined (one stat) on every call; the table kept in
-// `kept` answers while it is the same file, unchanged, and the file is read
-// anew otherwise. Ends the process with the lookups' message when the root is
-// unset, the file cannot be loaded or that element is missing; a table that
-// fails so is never kept.
+// `tail` (always the same for one `kept`). The path is examined (one stat)
+// on every call; the table kept in `kept` answers while it is the same file,
+// unchanged, and the file is read anew otherwise. Ends the process with the lookups' message when
+// the root is unset, the file cannot be loaded or that element is missing; a table that fails so is
+// never kept.
 pugi::xml_node loadMetadataTable(KeptTable& kept, const char* tail, const char* topName);
 
 // First child element `element` of `parent` whose attribute `name` equals

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <new>
 #include <set>
 #include <string>
@@ -45,6 +46,7 @@
 #include "fileIdentity.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
+#include "sensorTable.h"
 #include "threadState.h"
 
 namespace {
@@ -468,6 +470,18 @@ const KeptLoad* findKeptLoad(const char* path, const kesinfo::FileIdentity& iden
     return nullptr;
 }
 
+// findKeptLoad for a file known by its stat alone. The decimal point is the
+// same item of the current locale that localeconv() gives, read without
+// localeconv's filling of every other field.
+const KeptLoad* findKeptLoadByStatus(const std::string& path, const struct stat& status) {
+    const char* decimalPoint = nl_langinfo(RADIXCHAR);
+    for (const KeptLoad& kept : keptLoads())
+        if (!kept.stale && kept.path == path && kesinfo::isUnchangedStatus(kept.identity, status) &&
+            kept.decimalPoint == decimalPoint)
+            return &kept;
+    return nullptr;
+}
+
 bool sameLabels(const BandLabels* a, const BandLabels* b) {
     if (a == nullptr || b == nullptr)
         return a == b;
@@ -518,6 +532,61 @@ void forgetKeptLoad(const char* path) {
         }
 }
 
+// The candidates of a sensor in a tree, as composed for one data root.
+struct ComposedCandidates {
+    bool composed = false;
+    int count = 0; // the candidates that fit, in the order tried, up to one that does not
+    std::string paths[2];
+};
+
+// The candidates composed for the root they were composed for, so that the
+// stat that tells a kept load composes no path: each sensor's are composed at
+// its first question under the root, and all are forgotten at the first
+// question under another (the root is compared as text at each question, as
+// it is read at each use). A path is a value of the root, the sensor and the
+// tree alone. Never destroyed, as all process-wide state.
+struct CandidatesOfRoot {
+    bool rooted = false;
+    std::string root;
+    ComposedCandidates of[kesinfo::kSensorCount][2];
+};
+
+CandidatesOfRoot& candidatesOfRoot() {
+    static CandidatesOfRoot& candidates = *new CandidatesOfRoot;
+    return candidates;
+}
+
+// The candidates of `sensorId` (in the registry) under `root`; null when
+// there is no memory to keep them, for the search to go on without them.
+const ComposedCandidates* composedCandidates(const char* root, int sensorId, int flags) try {
+    CandidatesOfRoot& all = candidatesOfRoot();
+    if (!all.rooted || all.root != root) {
+        all.rooted = false;
+        for (auto& sensor : all.of)
+            for (ComposedCandidates& tree : sensor)
+                tree.composed = false;
+        all.root = root;
+        all.rooted = true;
+    }
+    bool eval = *kesinfo::characteristicsTree(flags) != '\0';
+    ComposedCandidates& composed = all.of[sensorId][eval ? 1 : 0];
+    if (composed.composed)
+        return &composed;
+    composed.count = 0;
+    int count = kesinfo::characteristicsCandidateCount(sensorId);
+    char path[kPathSize];
+    for (int which = 0; which < count; ++which) {
+        if (!kesinfo::characteristicsCandidate(root, sensorId, flags, which, path, kPathSize))
+            break;
+        composed.paths[which] = path;
+        composed.count = which + 1;
+    }
+    composed.composed = true;
+    return &composed;
+} catch (const std::bad_alloc&) {
+    return nullptr;
+}
+
 // The kept load that the search would take again, told by one stat of the
 // file it would open: the first candidate that exists must be the kept one's
 // path, with the kept identity (a kept file passed every test of the open, and
@@ -531,39 +600,40 @@ const KeptLoad* keptLoadByStat(int sensorId, int flags) {
     const char* root = kesinfo::dataRoot();
     if (root == nullptr)
         return nullptr;
-    int count = kesinfo::characteristicsCandidateCount(sensorId);
-    char path[kPathSize];
-    for (int which = 0; which < count; ++which) {
-        if (!kesinfo::characteristicsCandidate(root, sensorId, flags, which, path, kPathSize))
-            return nullptr;
+    const ComposedCandidates* candidates = composedCandidates(root, sensorId, flags);
+    if (candidates == nullptr)
+        return nullptr;
+    for (int which = 0; which < candidates->count; ++which) {
+        const std::string& path = candidates->paths[which];
         struct stat status;
         int result;
         do
-            result = ::stat(path, &status);
+            result = ::stat(path.c_str(), &status);
         while (result != 0 && errno == EINTR);
         if (result != 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 continue; // the search passes over it as well
             return nullptr;
         }
-        kesinfo::FileIdentity identity{};
-        if (!kesinfo::identifyStatus(status, &identity))
-            return nullptr;
-        return findKeptLoad(path, identity);
+        return findKeptLoadByStatus(path, status);
     }
-    return nullptr;
+    return nullptr; // none exists, or the next does not fit
 }
 
-// Loads the sensor's file, or takes the load that read it before when the
-// file opened is that one, unchanged; `*reused` tells which.
-LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, bool* reused) {
+// Loads the sensor's file into `sensor`, or takes the load that read it before
+// when the file opened is that one, unchanged; `*reused` tells which, and
+// `*loaded` is the load that answers (a kept one is not copied: it stays in
+// place until the next load).
+LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, const LoadedSensor** loaded,
+                      bool* reused) {
     *reused = false;
+    *loaded = sensor;
     if (want_verbose)
         std::printf("\nLoading characteristics for %s\n", kesinfo::sensorNameOf(sensorId));
     if (const KeptLoad* kept = keptLoadByStat(sensorId, flags)) {
         if (want_verbose)
             std::printf("Opening sensor information file %s\n", kept->path.c_str());
-        *sensor = kept->sensor;
+        *loaded = &kept->sensor;
         *reused = true;
         return LoadStatus::loaded;
     }
@@ -592,7 +662,7 @@ LoadStatus loadSensor(int sensorId, int flags, LoadedSensor* sensor, bool* reuse
     if (identified) {
         if (const KeptLoad* kept = findKeptLoad(path, identity)) {
             close(fd);
-            *sensor = kept->sensor;
+            *loaded = &kept->sensor;
             *reused = true;
             return LoadStatus::loaded;
         }
@@ -776,6 +846,10 @@ int nearestBandOf(int sensorId, int flags, double wavelength, kesinfoBand* band,
 
 void resetSensorInfoState() {
     sensorInfoState().sensorID_s = kNoSensor;
+    staleSensorLoads();
+}
+
+void staleSensorLoads() {
     for (KeptLoad& kept : keptLoads())
         kept.stale = true;
 }
@@ -807,14 +881,16 @@ int sensorInfoQuery(int sensorId, int flags, const char* name, void* out) {
     }
     bool loadedNow = false;
     if (sensorId != state.sensorID_s) {
-        LoadedSensor sensor{};
+        // Set by a load that reads the file, and read only then.
+        LoadedSensor sensor;
+        const LoadedSensor* loaded = nullptr;
         bool reused = false;
-        LoadStatus status = loadSensor(sensorId, flags, &sensor, &reused);
+        LoadStatus status = loadSensor(sensorId, flags, &sensor, &loaded, &reused);
         if (status == LoadStatus::failedAfterCount)
             state.sensorID_s = kNoSensor;
         if (status != LoadStatus::loaded)
             return -1;
-        adopt(&state, sensor, reused);
+        adopt(&state, *loaded, reused);
         loadedNow = true;
         if (want_verbose)
             printBandTables(state);

@@ -17,6 +17,15 @@ bool olderThan(const timespec& time, const timespec& moment) {
     return time.tv_sec < limit || (time.tv_sec == limit && time.tv_nsec <= moment.tv_nsec);
 }
 
+bool sameStatus(const FileIdentity& kept, const struct stat& now) {
+    return kept.device == now.st_dev && kept.inode == now.st_ino && kept.size == now.st_size &&
+           equal(kept.modified, now.st_mtim) && equal(kept.changed, now.st_ctim);
+}
+
+bool trusted(const FileIdentity& kept) {
+    return olderThan(kept.modified, kept.readAt) && olderThan(kept.changed, kept.readAt);
+}
+
 } // namespace
 
 bool identifyStatus(const struct stat& status, FileIdentity* identity) {
@@ -32,8 +41,11 @@ bool identifyStatus(const struct stat& status, FileIdentity* identity) {
 
 bool isUnchanged(const FileIdentity& kept, const FileIdentity& now) {
     return kept.device == now.device && kept.inode == now.inode && kept.size == now.size &&
-           equal(kept.modified, now.modified) && equal(kept.changed, now.changed) &&
-           olderThan(kept.modified, kept.readAt) && olderThan(kept.changed, kept.readAt);
+           equal(kept.modified, now.modified) && equal(kept.changed, now.changed) && trusted(kept);
+}
+
+bool isUnchangedStatus(const FileIdentity& kept, const struct stat& now) {
+    return S_ISREG(now.st_mode) && sameStatus(kept, now) && trusted(kept);
 }
 
 } // namespace kesinfo

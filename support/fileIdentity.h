@@ -30,6 +30,11 @@ bool identifyStatus(const struct stat& status, FileIdentity* identity);
 // a file read sooner after it changed is read again next time.
 bool isUnchanged(const FileIdentity& kept, const FileIdentity& now);
 
+// isUnchanged for a file known only by its stat, as identifyStatus would
+// take it: a file that is not a regular file is never the kept one. The
+// present moment, which isUnchanged never reads of `now`, is not asked.
+bool isUnchangedStatus(const FileIdentity& kept, const struct stat& now);
+
 } // namespace kesinfo
 
 #endif // KESINFO_FILE_IDENTITY_H

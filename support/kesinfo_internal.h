@@ -145,6 +145,9 @@ void clearFault();
 
 // For tests: the sensor whose characteristics answer queries (-999 for none).
 int recordedSensor();
+// For tests: what a reload does to the kept characteristics loads (the next
+// load of a file reads it), with the recorded sensor left as it is.
+void staleSensorLoads();
 
 } // namespace kesinfo
 
