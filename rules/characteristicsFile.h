@@ -21,9 +21,12 @@ inline constexpr std::size_t kCharacteristicsPathSize = 1024;
 // KESINFO_EVAL_TREE, "" without.
 const char* characteristicsTree(int flags);
 
+// The most places where a sensor's file may lie.
+inline constexpr int kMostCharacteristicsCandidates = 2;
+
 // The number of places where the file of `sensorId` may lie: 2 for a sensor
 // with a subsensor directory, 1 for one without, 0 for an id outside the
-// registry.
+// registry; never more than kMostCharacteristicsCandidates.
 int characteristicsCandidateCount(int sensorId);
 
 // Writes candidate `which` (0 is tried first) into `path`: `root` and "/"

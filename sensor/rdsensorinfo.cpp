@@ -536,7 +536,7 @@ void forgetKeptLoad(const char* path) {
 struct ComposedCandidates {
     bool composed = false;
     int count = 0; // the candidates that fit, in the order tried, up to one that does not
-    std::string paths[2];
+    std::string paths[kesinfo::kMostCharacteristicsCandidates];
 };
 
 // The candidates composed for the root they were composed for, so that the
@@ -574,6 +574,8 @@ const ComposedCandidates* composedCandidates(const char* root, int sensorId, int
         return &composed;
     composed.count = 0;
     int count = kesinfo::characteristicsCandidateCount(sensorId);
+    if (count > kesinfo::kMostCharacteristicsCandidates)
+        return nullptr; // more than are kept: the search finds them itself
     char path[kPathSize];
     for (int which = 0; which < count; ++which) {
         if (!kesinfo::characteristicsCandidate(root, sensorId, flags, which, path, kPathSize))
