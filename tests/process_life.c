@@ -7,6 +7,8 @@
  * - several threads meeting a fault at once in exit mode: one message, status
  *   1, and the program's atexit handler and buffered output intact;
  * - fork while another thread is in a call: the child answers at once;
+ * - fork while threads end and give their per-thread storage back: the child
+ *   answers at once, from a thread of its own too;
  * - the first call of the process, and the first call of a new thread, with
  *   the heap exhausted: an allocation failure like any other (exit mode: the
  *   message and status 1; return mode: no answer and the kept message), never
@@ -200,6 +202,49 @@ static void forkWhileBusy(void) {
             char line[256];
             answers(line, sizeof line);
             _exit(strstr(line, "found 1 bands") == line ? 0 : 1);
+        }
+        int status;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            printf("forked child %d: status %d\n", round, status);
+            fflush(stdout);
+            _exit(1);
+        }
+    }
+    printf("forks answered\n");
+    fflush(stdout);
+    _exit(0);
+}
+
+/* Threads that each make one call and end, one after another, for ever. */
+static void* churn(void* unused) {
+    (void)unused;
+    for (;;) {
+        char line[256];
+        pthread_t thread;
+        if (pthread_create(&thread, NULL, answerInThread, line) == 0)
+            pthread_join(thread, NULL);
+    }
+    return NULL;
+}
+
+static void forkWhileThreadsEnd(void) {
+    for (int i = 0; i < 3; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, NULL, churn, NULL) != 0)
+            exit(3);
+        pthread_detach(thread);
+    }
+    for (int round = 0; round < 50; ++round) {
+        usleep((useconds_t)(round % 5) * 100);
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(5); /* a child that inherited a held lock would hang */
+            char here[256], there[256] = "no thread";
+            pthread_t thread;
+            if (pthread_create(&thread, NULL, answerInThread, there) == 0)
+                pthread_join(thread, NULL);
+            answers(here, sizeof here);
+            _exit(strstr(here, "found 1 bands") == here && strcmp(here, there) == 0 ? 0 : 1);
         }
         int status;
         if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -441,6 +486,11 @@ int main(int argc, char** argv) {
         struct Run run = inChild(forkWhileBusy);
         expect(run.status == 0 && strcmp(run.out, "forks answered\n") == 0, "fork while busy",
                round, &run);
+    }
+    for (int round = 0; round < 4; ++round) {
+        struct Run run = inChild(forkWhileThreadsEnd);
+        expect(run.status == 0 && strcmp(run.out, "forks answered\n") == 0,
+               "fork while threads end", round, &run);
     }
     if (failures == 0)
         printf("process life: every round as expected\n");
