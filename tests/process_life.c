@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -215,10 +216,24 @@ static void forkWhileBusy(void) {
     _exit(0);
 }
 
-/* Threads that each make one call and end, one after another, for ever. */
+/* ThreadSanitizer cannot start a thread in a child forked from several. */
+#if defined(__SANITIZE_THREAD__)
+#define THREADS_AFTER_FORK 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define THREADS_AFTER_FORK 0
+#endif
+#endif
+#ifndef THREADS_AFTER_FORK
+#define THREADS_AFTER_FORK 1
+#endif
+
+/* Threads that each make one call and end, one after another, until told. */
+static atomic_int churnEnds;
+
 static void* churn(void* unused) {
     (void)unused;
-    for (;;) {
+    while (!atomic_load(&churnEnds)) {
         char line[256];
         pthread_t thread;
         if (pthread_create(&thread, NULL, answerInThread, line) == 0)
@@ -228,22 +243,24 @@ static void* churn(void* unused) {
 }
 
 static void forkWhileThreadsEnd(void) {
-    for (int i = 0; i < 3; ++i) {
-        pthread_t thread;
-        if (pthread_create(&thread, NULL, churn, NULL) != 0)
+    pthread_t churning[3];
+    for (int i = 0; i < 3; ++i)
+        if (pthread_create(&churning[i], NULL, churn, NULL) != 0)
             exit(3);
-        pthread_detach(thread);
-    }
     for (int round = 0; round < 50; ++round) {
         usleep((useconds_t)(round % 5) * 100);
         pid_t pid = fork();
         if (pid == 0) {
             alarm(5); /* a child that inherited a held lock would hang */
+            /* The forking thread's first call takes a block from the list
+             * the child inherited, as does the child's own thread. */
             char here[256], there[256] = "no thread";
-            pthread_t thread;
-            if (pthread_create(&thread, NULL, answerInThread, there) == 0)
-                pthread_join(thread, NULL);
             answers(here, sizeof here);
+            pthread_t thread;
+            if (!THREADS_AFTER_FORK)
+                strcpy(there, here);
+            else if (pthread_create(&thread, NULL, answerInThread, there) == 0)
+                pthread_join(thread, NULL);
             _exit(strstr(here, "found 1 bands") == here && strcmp(here, there) == 0 ? 0 : 1);
         }
         int status;
@@ -253,6 +270,9 @@ static void forkWhileThreadsEnd(void) {
             _exit(1);
         }
     }
+    atomic_store(&churnEnds, 1);
+    for (int i = 0; i < 3; ++i)
+        pthread_join(churning[i], NULL);
     printf("forks answered\n");
     fflush(stdout);
     _exit(0);
