@@ -216,11 +216,12 @@ static void forkWhileBusy(void) {
     _exit(0);
 }
 
-/* ThreadSanitizer cannot start a thread in a child forked from several. */
-#if defined(__SANITIZE_THREAD__)
+/* The sanitizers cannot start a thread in a child forked while other threads
+ * start and end (their own thread registries may be held). */
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 #define THREADS_AFTER_FORK 0
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
 #define THREADS_AFTER_FORK 0
 #endif
 #endif
