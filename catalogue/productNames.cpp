@@ -44,8 +44,8 @@ struct SensorProduct {
     bool pattern;
 };
 
-// Never released, as the thread results are not: a pointer handed on to
-// another thread stays valid after its thread has ended.
+// In the thread's block, like the thread results: valid until the thread's
+// next such call or its end, when the next thread takes them emptied.
 struct NameResults {
     std::string pattern;
     std::vector<SensorProduct> products;

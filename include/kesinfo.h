@@ -33,10 +33,14 @@
  * the program's own allocateMemory runs. A library-owned result is the calling
  * thread's: the buffer of getProductNameFull and the answers of getDOI and
  * getGCMDKeywords stay valid until the same thread's next call that rewrites
- * them, also after the thread has ended (they are never released). A
- * thread's first call allocates the thread's own storage, loaded by dlopen or
- * not; when the heap cannot give it, that call faults with "-E- out of memory"
- * and the next one tries again. The
+ * them, or until that thread ends (like a per-thread strerror buffer): a
+ * thread that ends gives its storage back, emptied, to the next thread that
+ * starts, so the memory grows with the threads alive at once, never with the
+ * threads ever started. Copy a result that another thread must read after
+ * this one ends. A thread's first call takes the thread's own storage (one
+ * an ended thread gave back, else allocated), loaded by dlopen or not; when
+ * the heap cannot give it, that call faults with "-E- out of memory" and the
+ * next one tries again. The
  * process-wide state is never destroyed, not even at exit, so a thread still
  * in a call while another ends the process, or an atexit handler that calls
  * the library, reads no destroyed object. In exit mode the first fault ends

@@ -22,7 +22,8 @@ namespace kesinfo {
 constexpr int kReportPending = -1;
 
 // The block of the messages too long for a thread's inline buffer, one per
-// thread that ever kept one, never released: every block stays reachable from
+// thread block that ever kept one (it goes with the block to the next thread
+// when its thread ends), never released: every block stays reachable from
 // one list (fault.cpp), so that leak checkers see it as kept. Null when the
 // heap cannot give one.
 struct LongMessage {

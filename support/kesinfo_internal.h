@@ -78,6 +78,10 @@ void resetSensorInfoState();
 // Forgets the DOI and keyword tables kept between calls (kesinfoReload()).
 void forgetMetadataTables();
 
+// How many per-thread blocks (threadState.h) the process has allocated, the
+// recycled ones counted once. For tests.
+std::size_t threadBlocksMade();
+
 // For tests and fuzzers: resetSensorInfoState(), and the band arrays of every
 // load released as well, so that a long run stays small. Pointers handed out
 // before are then dangling.

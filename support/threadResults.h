@@ -1,7 +1,9 @@
 // The results that the library hands out in its own storage and rewrites on
 // the next call: the full product name, the DOI and keyword answers and the
 // metadata lists. Each thread has its own, so that a pointer a thread got
-// stays valid until that thread's next such call, whatever other threads do.
+// stays valid until that thread's next such call or until the thread ends,
+// whatever other threads do: an ended thread's results are emptied and go to
+// the next thread that starts (threadState.h).
 #ifndef KESINFO_THREAD_RESULTS_H
 #define KESINFO_THREAD_RESULTS_H
 
@@ -27,10 +29,22 @@ struct ThreadResults {
     std::vector<std::string> keywordSuites;
     std::vector<std::string> doiMissKeys;
     std::vector<std::string> doiMissNames;
+
+    // Empty again, as a new thread's are, each member keeping its capacity.
+    // A member added above belongs here too.
+    void forget() {
+        productNameFull[0] = '\0';
+        doi.clear();
+        keywords.clear();
+        keywordList.clear();
+        doiDataSets.clear();
+        keywordSuites.clear();
+        doiMissKeys.clear();
+        doiMissNames.clear();
+    }
 };
 
-// The calling thread's results, in its block (threadState.h): never released,
-// since a pointer into them may have been handed on to another thread.
+// The calling thread's results, in its block (threadState.h).
 ThreadResults& threadResults();
 
 } // namespace kesinfo

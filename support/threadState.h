@@ -9,8 +9,12 @@
 // heap is exhausted, before the library runs). The block itself is allocated
 // by the thread's first call, inside the boundary, and when it cannot be the
 // pointer is left on one shared read-only state whose kept fault is "out of
-// memory", until a later call gets a block. Blocks are never released, as a
-// pointer into the answers may have been handed on to another thread; every
+// memory", until a later call gets a block. Blocks are never released: when
+// a thread ends (by returning or pthread_exit, never in exit, which runs no
+// key destructor), its block is forgotten back to a new block's state and put
+// on a free list, where the next thread's first call takes it before it
+// allocates; so the blocks number at most the threads alive at once, plus
+// those that ended inside a call or could not register for recycling. Every
 // block stays reachable from one list, so that leak checkers see it as kept.
 #ifndef KESINFO_THREAD_STATE_H
 #define KESINFO_THREAD_STATE_H
@@ -65,7 +69,14 @@ struct ThreadState : KeptState {
     char characteristicsPath[1024] = "";
     ThreadResults results;
     void* slots[static_cast<std::size_t>(Slot::count)] = {};
-    ThreadState* next = nullptr; // the thread that had its block before this one
+    // How each slot in use is given back its value-initialised state.
+    void (*forgetSlot[static_cast<std::size_t>(Slot::count)])(void*) = {};
+    ThreadState* next = nullptr;     // the block allocated before this one
+    ThreadState* nextFree = nullptr; // on the free list (threadState.cpp)
+
+    // Back to the state of a new block, for the thread that takes it next;
+    // the storage already allocated stays, with its capacity.
+    void forget();
 };
 
 // The calling thread's state: null before its first call, the shared
@@ -75,9 +86,9 @@ struct ThreadState : KeptState {
 extern __thread const KeptState* threadKept __attribute__((tls_model("initial-exec")));
 extern const KeptState outOfMemoryState;
 
-// Allocates the calling thread's block and makes it the thread's; returns null
-// (the thread's pointer then on the out-of-memory state) when the heap cannot
-// give it. Allocates nothing else.
+// Makes a block the calling thread's, one a thread that ended gave back or
+// else a new one; returns null (the thread's pointer then on the out-of-memory
+// state) when the heap cannot give it. Allocates nothing else.
 ThreadState* newThreadState() noexcept;
 
 // The calling thread's block, or null when it has none.
@@ -112,13 +123,18 @@ inline const KeptState& keptState() {
 // first use in the thread), for working storage that must outlive the
 // thread's calls: like the block, never destroyed, neither when the thread
 // ends nor at exit (exit runs the exiting thread's thread-local destructors
-// before the atexit handlers, which may call the library). The first use in a
-// thread allocates, so it belongs inside a call (a failure is then the call's
+// before the atexit handlers, which may call the library); a thread that
+// takes a recycled block finds it value-initialised again. The first use in a
+// block allocates, so it belongs inside a call (a failure is then the call's
 // out-of-memory fault).
 template <Slot slot, typename T> T& perThread() {
-    void*& kept = threadState().slots[static_cast<std::size_t>(slot)];
-    if (kept == nullptr)
+    constexpr auto index = static_cast<std::size_t>(slot);
+    ThreadState& thread = threadState();
+    void*& kept = thread.slots[index];
+    if (kept == nullptr) {
         kept = new T{};
+        thread.forgetSlot[index] = [](void* storage) { *static_cast<T*>(storage) = T{}; };
+    }
     return *static_cast<T*>(kept);
 }
 

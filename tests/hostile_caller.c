@@ -71,13 +71,19 @@ int instrumentPlatform2SensorId(const char* instrument, const char* platform) {
     return 0;
 }
 
-/* What a thread started by the allocator got from the library. */
+/* What a thread started by the allocator got from the library, copied in
+ * that thread: its answers are valid only until it ends. */
+static char helperText[4096];
 static const char* helperKeywords = NULL;
 static int helperFound = -1;
 
 static void* helper(void* unused) {
     (void)unused;
-    helperKeywords = getGCMDKeywords("OC");
+    const char* keywords = getGCMDKeywords("OC");
+    if (keywords != NULL && strlen(keywords) < sizeof helperText) {
+        memcpy(helperText, keywords, strlen(keywords) + 1);
+        helperKeywords = helperText;
+    }
     productInfo_str* record = allocateProductInfo();
     helperFound = findProductInfo("chl_oc3", 7, record);
     freeProductInfo(record);
@@ -164,7 +170,7 @@ int main(void) {
     expectText("Rrs_443 full name", getProductNameFull(info), "Rrs_443");
     expectInt("Rrs_443 prod_ix", info->prod_ix, 443);
 
-    /* The thread's answers; its keyword list outlives the thread. */
+    /* The thread's answers. */
     expectInt("lookup from the allocator's thread", helperFound, 1);
     const char* keywords = getGCMDKeywords("OC");
     expectText("keywords from the allocator's thread", helperKeywords, keywords ? keywords : "?");

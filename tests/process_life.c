@@ -7,6 +7,8 @@
  * - several threads meeting a fault at once in exit mode: one message, status
  *   1, and the program's atexit handler and buffered output intact;
  * - fork while another thread is in a call: the child answers at once;
+ * - fork while threads end and give their per-thread storage back: the child
+ *   answers at once, from a thread of its own too;
  * - the first call of the process, and the first call of a new thread, with
  *   the heap exhausted: an allocation failure like any other (exit mode: the
  *   message and status 1; return mode: no answer and the kept message), never
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -208,6 +211,69 @@ static void forkWhileBusy(void) {
             _exit(1);
         }
     }
+    printf("forks answered\n");
+    fflush(stdout);
+    _exit(0);
+}
+
+/* The sanitizers cannot start a thread in a child forked while other threads
+ * start and end (their own thread registries may be held). */
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define THREADS_AFTER_FORK 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define THREADS_AFTER_FORK 0
+#endif
+#endif
+#ifndef THREADS_AFTER_FORK
+#define THREADS_AFTER_FORK 1
+#endif
+
+/* Threads that each make one call and end, one after another, until told. */
+static atomic_int churnEnds;
+
+static void* churn(void* unused) {
+    (void)unused;
+    while (!atomic_load(&churnEnds)) {
+        char line[256];
+        pthread_t thread;
+        if (pthread_create(&thread, NULL, answerInThread, line) == 0)
+            pthread_join(thread, NULL);
+    }
+    return NULL;
+}
+
+static void forkWhileThreadsEnd(void) {
+    pthread_t churning[3];
+    for (int i = 0; i < 3; ++i)
+        if (pthread_create(&churning[i], NULL, churn, NULL) != 0)
+            exit(3);
+    for (int round = 0; round < 50; ++round) {
+        usleep((useconds_t)(round % 5) * 100);
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(5); /* a child that inherited a held lock would hang */
+            /* The forking thread's first call takes a block from the list
+             * the child inherited, as does the child's own thread. */
+            char here[256], there[256] = "no thread";
+            answers(here, sizeof here);
+            pthread_t thread;
+            if (!THREADS_AFTER_FORK)
+                strcpy(there, here);
+            else if (pthread_create(&thread, NULL, answerInThread, there) == 0)
+                pthread_join(thread, NULL);
+            _exit(strstr(here, "found 1 bands") == here && strcmp(here, there) == 0 ? 0 : 1);
+        }
+        int status;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            printf("forked child %d: status %d\n", round, status);
+            fflush(stdout);
+            _exit(1);
+        }
+    }
+    atomic_store(&churnEnds, 1);
+    for (int i = 0; i < 3; ++i)
+        pthread_join(churning[i], NULL);
     printf("forks answered\n");
     fflush(stdout);
     _exit(0);
@@ -441,6 +507,11 @@ int main(int argc, char** argv) {
         struct Run run = inChild(forkWhileBusy);
         expect(run.status == 0 && strcmp(run.out, "forks answered\n") == 0, "fork while busy",
                round, &run);
+    }
+    for (int round = 0; round < 4; ++round) {
+        struct Run run = inChild(forkWhileThreadsEnd);
+        expect(run.status == 0 && strcmp(run.out, "forks answered\n") == 0,
+               "fork while threads end", round, &run);
     }
     if (failures == 0)
         printf("process life: every round as expected\n");
