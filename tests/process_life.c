@@ -46,6 +46,11 @@ static struct {
     const char* (*kesinfoLastFault)(void);
 } lib;
 
+#ifndef KESINFO_LINKED
+static void* libraryHandle = NULL; /* the dlopen build's own handle, and its path */
+static const char* libraryPath = NULL;
+#endif
+
 static void bind(const char* library) {
 #ifdef KESINFO_LINKED
     (void)library;
@@ -60,7 +65,8 @@ static void bind(const char* library) {
 #else
     void* handle = RTLD_DEFAULT;
     if (library != NULL) {
-        handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        handle = libraryHandle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        libraryPath = library;
         if (handle == NULL) {
             fprintf(stderr, "dlopen: %s\n", dlerror());
             exit(2);
@@ -415,6 +421,40 @@ static void returnModeSecondCallOfAThread(void) {
 
 static int failures = 0;
 
+/* ---- dlclose ------------------------------------------------------------------ */
+
+#ifndef KESINFO_LINKED
+static int toThread[2], fromThread[2];
+
+static void* answerThenWait(void* unused) {
+    (void)unused;
+    char line[256], go;
+    answers(line, sizeof line);
+    if (write(fromThread[1], "a", 1) != 1 || read(toThread[0], &go, 1) != 1)
+        exit(4);
+    return NULL;
+}
+
+/* A thread that called the library ends after the program closed its only
+ * handle: the library stays loaded, so the end of the thread, which gives its
+ * block back through the library's code, finds that code. */
+static void threadEndsAfterDlclose(void) {
+    pthread_t thread;
+    char answered;
+    if (pipe(toThread) != 0 || pipe(fromThread) != 0 ||
+        pthread_create(&thread, NULL, answerThenWait, NULL) != 0 ||
+        read(fromThread[0], &answered, 1) != 1)
+        exit(3);
+    int closed = dlclose(libraryHandle);
+    void* still = dlopen(libraryPath, RTLD_NOW | RTLD_NOLOAD);
+    printf("closed %d, still loaded %s\n", closed, still != NULL ? "yes" : "no");
+    if (write(toThread[1], "g", 1) != 1 || pthread_join(thread, NULL) != 0)
+        exit(3);
+    printf("thread ended\n");
+    fflush(stdout);
+}
+#endif
+
 static void expect(int ok, const char* what, int round, const struct Run* run) {
     if (!ok) {
         ++failures;
@@ -513,6 +553,15 @@ int main(int argc, char** argv) {
         expect(run.status == 0 && strcmp(run.out, "forks answered\n") == 0,
                "fork while threads end", round, &run);
     }
+#ifndef KESINFO_LINKED
+    if (libraryHandle != NULL)
+        for (int round = 0; round < 4; ++round) {
+            struct Run run = inChild(threadEndsAfterDlclose);
+            expect(run.status == 0 &&
+                       strcmp(run.out, "closed 0, still loaded yes\nthread ended\n") == 0,
+                   "a thread ends after dlclose", round, &run);
+        }
+#endif
     if (failures == 0)
         printf("process life: every round as expected\n");
     return failures == 0 ? 0 : 1;
