@@ -139,7 +139,9 @@ def test_a_library_of_another_major_version_is_refused(tmp_path, version, refuse
     shutil.copytree(PYTHON_DIR / "kesinfo", package)
     (package / "_version.py").write_text(f"version = {version!r}\n")
     code = "import kesinfo; print(kesinfo.__version__)"
-    done = run_python(code, {"PYTHONPATH": str(tmp_path), "KESDATAROOT": str(SAMPLE_ROOT)})
+    # Started in tmp_path: `-c` puts the working directory first on the path,
+    # which must not be a checkout's python/ with the package as built.
+    done = run_python(code, {"PYTHONPATH": str(tmp_path), "KESDATAROOT": str(SAMPLE_ROOT)}, cwd=tmp_path)
     library = run_python(code, {"KESDATAROOT": str(SAMPLE_ROOT)}).stdout.strip()
     if not refused:
         assert (done.returncode, done.stdout) == (0, library + "\n"), done.stderr
