@@ -29,6 +29,7 @@ void Findings::add(kesinfoSeverity severity, const std::string& file, Place plac
         if (count.found == kPerCodeAndFile + 1)
             count.firstLeftOut = place;
         // The summary takes the gravest severity of those left out.
+        count.errorsLeftOut += severity == KESINFO_ERROR;
         if (severity > count.severity)
             count.severity = severity;
         return;
@@ -42,11 +43,17 @@ void Findings::closeSummaries() {
         if (count.found <= kPerCodeAndFile)
             continue;
         std::size_t leftOut = count.found - kPerCodeAndFile;
+        // The result counts every error, so the summary says how many of its
+        // own are: the findings a caller saw and the result then agree.
+        std::string errors;
+        if (count.errorsLeftOut > 0)
+            errors = " (" + std::to_string(count.errorsLeftOut) +
+                     (count.errorsLeftOut == 1 ? " error)" : " errors)");
         findings_.push_back(Finding{key.first, count.firstLeftOut.line, count.firstLeftOut.column,
                                     count.severity, key.second,
                                     std::to_string(leftOut) + " more finding" +
                                         (leftOut == 1 ? "" : "s") + " of this code in this file " +
-                                        "from here on, not listed"});
+                                        "from here on, not listed" + errors});
         count.found = kPerCodeAndFile; // closed: a second call adds nothing
     }
 }

@@ -36,8 +36,9 @@ struct Place {
 // A file that repeats one fault without end (a characteristics file of
 // millions of bad lines) must not cost a finding each: past the first
 // kPerCodeAndFile findings of one code in one file, the rest are counted,
-// and closeSummaries() adds one finding that says how many were left out.
-// Errors left out still count among the errors (errorCount()).
+// and closeSummaries() adds one finding that says how many were left out,
+// and how many of those are errors. Errors left out still count among the
+// errors (errorCount()).
 class Findings {
   public:
     static constexpr std::size_t kPerCodeAndFile = 50;
@@ -68,6 +69,7 @@ class Findings {
   private:
     struct Count {
         std::size_t found = 0;
+        std::size_t errorsLeftOut = 0;
         kesinfoSeverity severity = KESINFO_NOTE;
         Place firstLeftOut;
     };

@@ -1,7 +1,8 @@
 // Fuzzes the check of a data root. An input is written as the catalogue, the
 // DOI and keyword tables and a characteristics file at once; the check must
 // neither fault nor crash, must deliver well-formed findings sorted by file,
-// line and column, and must count its errors as it delivers them.
+// line and column, and must count its errors as it delivers them (a summary
+// of findings left out as the errors it says it leaves out).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,13 @@ void inspect(const kesinfoFinding* f, void* user) {
         seen->file = f->file;
     seen->line = f->line;
     seen->column = f->column;
-    seen->errors += f->severity == KESINFO_ERROR;
+    // A summary of findings left out stands for the errors it says it leaves
+    // out ("... not listed (3 errors)"); the result counts each of them.
+    static constexpr char kLeftOut[] = "not listed (";
+    const char* leftOut =
+        f->severity == KESINFO_ERROR ? std::strstr(f->message, kLeftOut) : nullptr;
+    seen->errors += leftOut != nullptr ? std::atoi(leftOut + sizeof kLeftOut - 1)
+                                       : f->severity == KESINFO_ERROR;
 }
 
 } // namespace

@@ -268,9 +268,10 @@ TEST(CheckRoot, RepeatedFindingsOfOneCodeInOneFileEndInASummary) {
         const char* summary; // message of the last one, or null
     } const cases[] = {
         {bound, bound, nullptr},
-        {bound + 1, bound + 1, "1 more finding of this code in this file from here on, not listed"},
+        {bound + 1, bound + 1,
+         "1 more finding of this code in this file from here on, not listed (1 error)"},
         {bound * 40, bound + 1,
-         "1950 more findings of this code in this file from here on, not listed"},
+         "1950 more findings of this code in this file from here on, not listed (1950 errors)"},
     };
     for (const Case& c : cases) {
         TempDataRoot root;
@@ -307,6 +308,37 @@ TEST(CheckRoot, RepeatedFindingsOfOneCodeInOneFileEndInASummary) {
                 << c.repeats;
         }
     }
+}
+
+// A code whose findings are warnings and errors alike: the summary takes the
+// error's severity and says how many errors it leaves out, so that the
+// errors a caller sees, each summary counted as it says, are the result.
+TEST(CheckRoot, ASummaryOfWarningsAndErrorsCountsItsErrors) {
+    const int bound = static_cast<int>(kesinfo::Findings::kPerCodeAndFile);
+    TempDataRoot root;
+    writeBase(root);
+    std::string text = kBands;
+    for (int i = 0; i < bound + 2; ++i)
+        text += "Fooo = 1\n";   // no data key is near: a warning
+    text += "Lamda(1) = 412\n"; // nearly a data key: an error
+    text += "Fooo = 2\n";
+    root.write(kAvhrrFile, text);
+    int errors = 0;
+    Seen seen = check(root.path(), &errors);
+    int seenErrors = 0;
+    std::string summary;
+    for (std::size_t i = 0; i < seen.lines.size(); ++i) {
+        if (seen.lines[i].find(" error ") == std::string::npos)
+            continue;
+        if (seen.lines[i].rfind(kAvhrrFile, 0) == 0 &&
+            seen.lines[i].find("sensor.unknown-key") != std::string::npos)
+            summary = seen.messages[i];
+        else
+            ++seenErrors;
+    }
+    EXPECT_EQ(summary,
+              "4 more findings of this code in this file from here on, not listed (1 error)");
+    EXPECT_EQ(errors, seenErrors + 1);
 }
 
 // An exhausted heap inside the check is no finding about a file: the check
