@@ -4,6 +4,7 @@
 // line and column, and must count its errors as it delivers them (a summary
 // of findings left out as the errors it says it leaves out).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,22 @@ struct Seen {
     int errors = 0;
 };
 
+// The errors an error finding stands for: a summary of findings left out
+// ("51 more findings of this code in this file from here on, not listed (3
+// errors)", the whole message) the errors it says it leaves out, as the
+// result counts each of them; any other finding one.
+int errorsOf(const char* message) {
+    const char* open = std::strrchr(message, '(');
+    int leftOut = std::atoi(message);
+    int errors = open != nullptr ? std::atoi(open + 1) : 0;
+    char summary[192];
+    std::snprintf(
+        summary, sizeof summary,
+        "%d more finding%s of this code in this file from here on, not listed (%d error%s)",
+        leftOut, leftOut == 1 ? "" : "s", errors, errors == 1 ? "" : "s");
+    return errors > 0 && std::strcmp(summary, message) == 0 ? errors : 1;
+}
+
 void inspect(const kesinfoFinding* f, void* user) {
     auto* seen = static_cast<Seen*>(user);
     if (f->file == nullptr || f->code == nullptr || f->message == nullptr || f->line < 0 ||
@@ -35,13 +52,8 @@ void inspect(const kesinfoFinding* f, void* user) {
         seen->file = f->file;
     seen->line = f->line;
     seen->column = f->column;
-    // A summary of findings left out stands for the errors it says it leaves
-    // out ("... not listed (3 errors)"); the result counts each of them.
-    static constexpr char kLeftOut[] = "not listed (";
-    const char* leftOut =
-        f->severity == KESINFO_ERROR ? std::strstr(f->message, kLeftOut) : nullptr;
-    seen->errors += leftOut != nullptr ? std::atoi(leftOut + sizeof kLeftOut - 1)
-                                       : f->severity == KESINFO_ERROR;
+    if (f->severity == KESINFO_ERROR)
+        seen->errors += errorsOf(f->message);
 }
 
 } // namespace
