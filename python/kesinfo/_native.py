@@ -165,7 +165,7 @@ _RecordPointer = ctypes.POINTER(ProductRecord)
 _c_int_p = ctypes.POINTER(ctypes.c_int)
 _c_float_p = ctypes.POINTER(ctypes.c_float)
 
-# name: (result type, argument types)
+
 class BandRecord(ctypes.Structure):
     """kesinfoBand: one band of a sensor as the band questions answer it."""
 
@@ -178,6 +178,7 @@ class BandRecord(ctypes.Structure):
     ]
 
 
+# name: (result type, argument types)
 _PROTOTYPES: dict[str, tuple[Any, list[Any]]] = {
     "kesinfoSetFaultMode": (ctypes.c_int, [ctypes.c_int]),
     "kesinfoLastFault": (ctypes.c_char_p, []),
