@@ -264,8 +264,8 @@ class Bands:
     is an array's or constant's name first and a band name only when it is
     none of those, so ``bands["aw"]`` stays the constant on a sensor with a
     band named "aw" (``bands.band("aw")`` is that band). ``in`` answers for
-    both kinds of name and for a ``Band`` row; iteration gives the array
-    names, as a mapping's does, and ``bands.rows`` the rows.
+    both kinds of name and for a ``Band`` row; iteration gives the rows, as
+    a sequence's does, and ``bands.keys()`` the array and constant names.
     """
 
     sensor: "Sensor"
@@ -416,15 +416,15 @@ class Bands:
         columns.update(self.constants)
         return columns
 
-    def __iter__(self) -> Iterator[str]:
-        """The names that ``bands[name]`` answers to: the index arrays, then the
-        per-band constants in the order of BAND_CONSTANTS."""
-        yield from _INDEX_ARRAYS
-        yield from self.constants
+    def __iter__(self) -> Iterator[Band]:
+        """The rows, in band order: ``len(bands)`` of them, as ``bands[i]``
+        gives them."""
+        return iter(self.rows)
 
     def keys(self) -> list[str]:
-        """The names that ``bands[name]`` answers to, as iteration gives them."""
-        return list(self)
+        """The names that ``bands[name]`` answers to: the index arrays, then the
+        per-band constants in the order of BAND_CONSTANTS."""
+        return [*_INDEX_ARRAYS, *self.constants]
 
     def __getattr__(self, name: str) -> npt.NDArray[np.float32]:
         # Only reached for names that are not fields: the per-band constants.

@@ -254,11 +254,12 @@ def test_documented_examples():
     assert runner.summarize(verbose=False).failed == 0
 
 
-def test_bands_answer_to_their_names_as_a_mapping():
+def test_bands_answer_to_their_names_and_iterate_as_rows():
     bands = kesinfo.sensor("MODISA").bands()
-    names = list(bands)
+    names = bands.keys()
     assert names == ["Bindx", "iwave", "fwave", *kesinfo.BAND_CONSTANTS]
-    assert names == bands.keys() == [name for name in bands]
+    assert list(bands) == [row for row in bands] == list(bands.rows)
+    assert len(list(bands)) == len(bands) == bands.total
     assert "aw" in bands and "Lambda" in bands and "iwave" in bands
     assert "nonesuch" not in bands and 3 not in bands
-    assert all(len(bands[name]) == bands.total for name in bands)
+    assert all(len(bands[name]) == bands.total for name in bands.keys())

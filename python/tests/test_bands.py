@@ -47,8 +47,9 @@ def test_constants_keep_their_names_before_band_names():
     assert "Oa06" not in bands and 3 not in bands
     with pytest.raises(KeyError):
         bands["Oa06"]  # noqa: B018
-    # Iteration stays the mapping's: the array names.
-    assert list(bands)[:3] == ["Bindx", "iwave", "fwave"]
+    # Names stay keys; iteration is the sequence's: the rows.
+    assert bands.keys()[:3] == ["Bindx", "iwave", "fwave"]
+    assert [b.number for b in bands] == list(range(1, len(bands) + 1))
 
 
 def test_a_file_without_names_or_widths():
