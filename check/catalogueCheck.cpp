@@ -286,11 +286,12 @@ void CatalogueCheck::checkNumber(pugi::xml_node node, ChildKind kind, bool read)
     }
     if (kind == ChildKind::Decimal) {
         double value;
-        if (!isWholeDecimal(text, &value))
+        bool outOfRange = false;
+        if (!isWholeDecimal(text, &value, &outOfRange))
             at(severity, node, "catalogue.bad-number",
                "<" + name + "> " + quoted(trimmedView(text)) + " is not a number" + readsAs +
                    quoted(std::to_string(std::atof(text))) + unused);
-        else if (isDecimalOutOfRange(text))
+        else if (outOfRange)
             at(severity, node, "catalogue.bad-number",
                "<" + name + "> " + quoted(trimmedView(text)) +
                    " lies beyond the range of a double" + readsAs + quoted(std::to_string(value)) +

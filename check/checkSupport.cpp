@@ -357,20 +357,17 @@ bool onlySpaceFrom(const char* p) {
 }
 } // namespace
 
-bool isWholeDecimal(const char* text, double* value) {
+bool isWholeDecimal(const char* text, double* value, bool* outOfRange) {
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(text, &end);
+    bool beyond = errno == ERANGE && (std::isinf(v) || v == 0.0);
     if (end == text || !onlySpaceFrom(end))
         return false;
     *value = v;
+    if (outOfRange != nullptr)
+        *outOfRange = beyond;
     return true;
-}
-
-bool isDecimalOutOfRange(const char* text) {
-    errno = 0;
-    double v = std::strtod(text, nullptr);
-    return errno == ERANGE && (std::isinf(v) || v == 0.0);
 }
 
 bool isWholeInteger(const char* text, int* value) {

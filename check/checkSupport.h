@@ -186,11 +186,11 @@ void checkKeywordTable(CheckContext& context);
 std::string quoted(std::string_view text);
 
 // True when the whole of `text`, white space at its ends allowed, is a
-// number as atof reads it; *value receives it.
-bool isWholeDecimal(const char* text, double* value);
-// True when the text converts as a decimal whose magnitude lies beyond the
-// double range, so that it reads as infinity or as 0 ("1e400", "1e-400").
-bool isDecimalOutOfRange(const char* text);
+// number as atof reads it; *value receives it. When `outOfRange` is given, it
+// tells from the same conversion whether the number's magnitude lies beyond
+// the double range, so that it reads as infinity or as 0 ("1e400",
+// "1e-400").
+bool isWholeDecimal(const char* text, double* value, bool* outOfRange = nullptr);
 // The same for atoi: an optional sign and decimal digits that fit an int.
 bool isWholeInteger(const char* text, int* value);
 // The same for pugixml's integer conversion of an attribute value, which also

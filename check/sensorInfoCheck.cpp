@@ -211,9 +211,17 @@ class FileCheck {
     std::map<int, Label> widths_;
 };
 
+// The stems as views, their lengths counted once: every data line of a file
+// is held against them.
+constexpr std::string_view kConstantStems[] = {
+#define KESINFO_BAND_CONSTANT(array, keyStem, queryName, initial) keyStem,
+#include "bandConstants.def"
+};
+static_assert(sizeof kConstantStems / sizeof kConstantStems[0] == kBandConstantCount);
+
 const BandConstant* findConstant(std::string_view stem, std::size_t* index) {
     for (std::size_t i = 0; i < kBandConstantCount; ++i)
-        if (stem == kBandConstants[i].keyStem) {
+        if (stem == kConstantStems[i]) {
             *index = i;
             return &kBandConstants[i];
         }
@@ -312,14 +320,15 @@ void FileCheck::noEquals(const std::string& piece, Place place) {
 
 bool FileCheck::number(const LineParts& parts, Place place, double* value) {
     std::string text(parts.value);
-    if (!isWholeDecimal(text.c_str(), value)) {
+    bool outOfRange = false;
+    if (!isWholeDecimal(text.c_str(), value, &outOfRange)) {
         fail(place, "bad-number",
              quoted(parts.key) + " has the value " + quoted(text) +
                  ", which is not a number wholly; it reads as " +
                  quoted(std::to_string(std::atof(text.c_str()))));
         return false;
     }
-    if (isDecimalOutOfRange(text.c_str()) || (*value != 0 && floatOf(*value) == 0.0f)) {
+    if (outOfRange || (*value != 0 && floatOf(*value) == 0.0f)) {
         fail(place, "bad-number",
              quoted(parts.key) + " has the value " + quoted(text) +
                  ", which lies beyond the range of single precision; it reads as " +
@@ -401,10 +410,10 @@ PieceUse FileCheck::bandValue(const LineParts& parts, Place place) {
     int n = 0;
     std::size_t constantIndex = 0;
     bool isLambda = false;
-    if (splitBandKey(parts.key, &stem, &n) &&
-        (stem == kBandNameKeyStem || stem == kBandWidthKeyStem))
+    bool split = splitBandKey(parts.key, &stem, &n);
+    if (split && (stem == kBandNameKeyStem || stem == kBandWidthKeyStem))
         return bandLabel(parts, stem == kBandNameKeyStem, n, place);
-    if (!splitBandKey(parts.key, &stem, &n) ||
+    if (!split ||
         !((isLambda = stem == kWavelengthKeyStem) || findConstant(stem, &constantIndex))) {
         unknownKey(parts.key, place);
         return PieceUse::ignored;

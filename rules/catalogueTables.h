@@ -16,6 +16,28 @@ namespace kesinfo {
 // The catalogue's path below the data root, with its "/".
 inline constexpr const char* kCatalogueTail = "/common/product.xml";
 
+// The record's string fields by position in productFields.def, for masks
+// over them.
+enum RecordString : unsigned {
+#define KESINFO_STRING_FIELD(name, cleared) recordString_##name,
+#include "productFields.def"
+    recordStringCount
+};
+constexpr unsigned bitOf(RecordString field) {
+    return 1u << field;
+}
+static_assert(recordStringCount <= 32, "masks of string fields are unsigned");
+
+// The mask bit of the string field named `field`, or 0 for any other name.
+constexpr unsigned stringFieldBit(std::string_view field) {
+    unsigned bit = 0;
+#define KESINFO_STRING_FIELD(name, cleared)                                                        \
+    if (field == #name)                                                                            \
+        bit = bitOf(recordString_##name);
+#include "productFields.def"
+    return bit;
+}
+
 enum class ChildKind { Text, Decimal, Integer, Designator, Template, Range, Algorithm };
 enum class ChildOccurs { Optional, Required, Many };
 
@@ -24,10 +46,13 @@ struct CatalogueChild {
     ChildKind kind;
     ChildOccurs occurs;
     const char* field; // the record field that its value sets, or "none"
+    // stringFieldBit(field), worked out with the table: readers ask it of
+    // every entry they read.
+    unsigned fieldBit;
 };
 
 #define KESINFO_CHILD_ENTRY(name, kind, occurs, field)                                             \
-    CatalogueChild{#name, ChildKind::kind, ChildOccurs::occurs, #field},
+    CatalogueChild{#name, ChildKind::kind, ChildOccurs::occurs, #field, stringFieldBit(#field)},
 #define KESINFO_CHILD_SKIP(name, kind, occurs, field)
 
 #define KESINFO_CHILD_Product KESINFO_CHILD_ENTRY
@@ -59,28 +84,6 @@ inline constexpr CatalogueChild kRangeChildren[] = {
 #undef KESINFO_CHILD_ENTRY
 #undef KESINFO_CHILD_SKIP
 
-// The record's string fields by position in productFields.def, for masks
-// over them.
-enum RecordString : unsigned {
-#define KESINFO_STRING_FIELD(name, cleared) recordString_##name,
-#include "productFields.def"
-    recordStringCount
-};
-constexpr unsigned bitOf(RecordString field) {
-    return 1u << field;
-}
-static_assert(recordStringCount <= 32, "masks of string fields are unsigned");
-
-// The mask bit of the string field named `field`, or 0 for any other name.
-constexpr unsigned stringFieldBit(std::string_view field) {
-    unsigned bit = 0;
-#define KESINFO_STRING_FIELD(name, cleared)                                                        \
-    if (field == #name)                                                                            \
-        bit = bitOf(recordString_##name);
-#include "productFields.def"
-    return bit;
-}
-
 // Whether `field` names a field of the record, or is "none".
 constexpr bool isRecordFieldOrNone(std::string_view field) {
     bool known = field == "none";
@@ -109,7 +112,7 @@ constexpr unsigned stringFieldsOf(const CatalogueChild* table, std::size_t count
     unsigned fields = 0;
     for (std::size_t i = first; i < count; ++i)
         if ((present & (1u << i)) != 0 && (!textsOnly || table[i].kind == ChildKind::Text))
-            fields |= stringFieldBit(table[i].field);
+            fields |= table[i].fieldBit;
     return fields;
 }
 
@@ -144,11 +147,8 @@ inline const SpectralRegion* findSpectralRegion(const char* name) {
 }
 
 // The designators that stand for themselves and end the reading of
-// paramDesignator children: "none", "band" and "int".
-inline bool isFinalDesignator(const char* name) {
-    return std::strcmp(name, "none") == 0 || std::strcmp(name, "band") == 0 ||
-           std::strcmp(name, "int") == 0;
-}
+// paramDesignator children.
+inline constexpr const char* kFinalDesignators[] = {"none", "band", "int"};
 
 } // namespace kesinfo
 

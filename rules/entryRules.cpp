@@ -30,15 +30,14 @@ EntryKind kindOf(const char* designator) {
 }
 
 DesignatorStep readDesignator(const char* value, DesignatorReading* reading) {
-    if (isFinalDesignator(value)) {
-        // The table's own text, which outlives the value.
-        for (const char* designator : {"none", "band", "int"})
-            if (std::strcmp(value, designator) == 0)
-                reading->designator = designator;
-        reading->waveMin = -1;
-        reading->waveMax = -1;
-        return DesignatorStep::last;
-    }
+    // The table's own text, which outlives the value.
+    for (const char* designator : kFinalDesignators)
+        if (value[0] == designator[0] && std::strcmp(value, designator) == 0) {
+            reading->designator = designator;
+            reading->waveMin = -1;
+            reading->waveMax = -1;
+            return DesignatorStep::last;
+        }
     const SpectralRegion* region = findSpectralRegion(value);
     if (region == nullptr)
         return DesignatorStep::illegal;
