@@ -83,11 +83,16 @@ KESINFO_API const char* kesinfoVersion(void);
 
 /* The kinds of the kept message (kesinfoLastFaultKind). A fault made the call
  * give its "Fault:" value below: every entry point that keeps a message keeps
- * this kind, rdsensorinfo's own failure included. A report is a
- * characteristics failure that a product lookup (findProductInfo, and
- * compareAlgorithmHeader of kesinfo_catalogue.hpp) survives:
+ * this kind, rdsensorinfo's own failure and the band questions' included. A
+ * report is a characteristics failure that a product lookup (findProductInfo,
+ * and compareAlgorithmHeader of kesinfo_catalogue.hpp) survives:
  * KESINFO_KEPT_REPORT when the lookup still answered (findProductInfo found
- * the entry: 1), KESINFO_KEPT_REPORT_NO_ANSWER when it found nothing (0). */
+ * the entry: 1), KESINFO_KEPT_REPORT_NO_ANSWER when it found nothing (0).
+ * The calls over the catalogue's names that read a sensor's bands
+ * (kesinfoSensorProducts, kesinfoNearMiss) and the questions about a
+ * sensor's file (kesinfoCharacteristicsFile, kesinfoDataFile) keep that
+ * failure as a report too: KESINFO_KEPT_REPORT_NO_ANSWER beside their
+ * "Fault:" value, KESINFO_KEPT_REPORT beside an answer. */
 #define KESINFO_KEPT_NONE 0
 #define KESINFO_KEPT_REPORT 1
 #define KESINFO_KEPT_REPORT_NO_ANSWER 2

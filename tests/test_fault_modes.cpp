@@ -806,6 +806,68 @@ TEST(KeptKind, EachCallTellsAReportOnAnAnswerFromOneOnNoneAndFromAFault) {
     }
 }
 
+// A sensor's characteristics file that is missing, or a sensor outside the
+// registry: the questions about the catalogue's names and about the file keep
+// the failure as a report (the tool names the characteristics file for any
+// kind but a fault), while the band questions, like rdsensorinfo, fault.
+TEST(KeptKind, ASensorsFileIsAReportToAllButTheBandQuestions) {
+    struct Case {
+        const char* what;
+        std::function<long long()> call;
+        long long result;
+        int kind;
+    };
+    const Case cases[] = {
+        {"the sensor's products", [] { return kesinfoSensorProducts(seawifs()); }, -1,
+         KESINFO_KEPT_REPORT_NO_ANSWER},
+        {"a miss that needs the bands",
+         [] { return kesinfoNearMiss("Rrs_444", seawifs(), nullptr); }, -1,
+         KESINFO_KEPT_REPORT_NO_ANSWER},
+        {"a miss answered without the bands",
+         [] { return kesinfoNearMiss("rrs_443", seawifs(), nullptr); }, KESINFO_MISS_SIMILAR_NAMES,
+         KESINFO_KEPT_REPORT},
+        {"the characteristics file",
+         [] { return kesinfoCharacteristicsFile(seawifs(), 0) != nullptr ? 1LL : 0LL; }, 0,
+         KESINFO_KEPT_REPORT_NO_ANSWER},
+        {"the data file of a sensor outside the registry",
+         [] { return kesinfoDataFile(KESINFO_FILE_CHARACTERISTICS, 99, 0) != nullptr ? 1LL : 0LL; },
+         0, KESINFO_KEPT_REPORT_NO_ANSWER},
+        {"a band",
+         [] {
+             kesinfoBand band;
+             return static_cast<long long>(kesinfoSensorBand(seawifs(), 0, 1, &band));
+         },
+         -1, KESINFO_KEPT_FAULT},
+        {"the query itself",
+         [] { return static_cast<long long>(rdsensorinfo(seawifs(), 0, "Nbands", nullptr)); }, -1,
+         KESINFO_KEPT_FAULT},
+    };
+    TempDataRoot root;
+    reportRoot(root);
+    for (const Case& c : cases) {
+        for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (mode == KESINFO_FAULT_EXIT ? ", exit" : ", return"));
+            ChildResult child = runInChild([&] {
+                root.activate();
+                kesinfo::resetCatalogueState();
+                kesinfo::resetSensorInfoState();
+                kesinfoSetFaultMode(mode);
+                long long result = c.call();
+                int kind = kesinfoLastFaultKind();
+                bool kept = kesinfoLastFault() != nullptr;
+                std::fflush(stdout);
+                std::fprintf(stderr, "\nresult=%lld kind=%d kept=%d\n", result, kind, kept ? 1 : 0);
+            });
+            EXPECT_EQ(child.status, 0);
+            std::string expected = "\nresult=" + std::to_string(c.result) +
+                                   " kind=" + std::to_string(c.kind) + " kept=1\n";
+            ASSERT_GE(child.err.size(), expected.size()) << child.err;
+            EXPECT_EQ(child.err.substr(child.err.size() - expected.size()), expected);
+        }
+    }
+}
+
 // A fault in return mode is kept as one; in exit mode it is one too when the
 // process ends (what a fault hook, or the program's atexit handler, sees).
 TEST(KeptKind, AFaultIsAFaultInBothModes) {

@@ -210,3 +210,24 @@ def test_products_by_name(root: Path) -> None:
             assert asked.answer is not None, (sensor, name)
             assert told.answer["fullProductName"] == asked.answer.product_name
             record_agrees(told.answer, asked.answer)
+
+
+def tool_warnings(err: str) -> list[str]:
+    """The library's messages that the tool gave as warnings (--json)."""
+    documents = [json.loads(line) for line in err.splitlines() if line.startswith("{")]
+    return [d["message"] for d in documents if d.get("severity") == "warning"]
+
+
+def test_reports_on_an_answer_are_warned_alike(root: Path) -> None:
+    # Both ways: a report that one face gives as a warning beside its answer
+    # the other gives too, word for word, and neither gives one the other
+    # lacks (a sensor without its characteristics file, a wavelength name).
+    for sensor in ["MODISA", "SeaWiFS"]:
+        for name in ["Rrs_443", "Rrs_412", "chl_ocx", "nonesuch"]:
+            told = tool(root, "product", name, "--sensor", sensor)
+            asked = ask(root, kesinfo.find_product, name, sensor)
+            if told.status == 0:
+                assert asked.error is None and asked.answer is not None, (sensor, name)
+                assert list(asked.warned) == tool_warnings(told.err), (sensor, name)
+            else:
+                assert tool_warnings(told.err) == [], (sensor, name, told.err)

@@ -5,13 +5,14 @@ faults included."""
 
 from __future__ import annotations
 
+import json
 from pathlib import Path
 from typing import Any, Optional
 
 import pytest
 
 import kesinfo
-from conftest import SAMPLE_ROOT, SOURCE_DIR, tool
+from conftest import SAMPLE_ROOT, SOURCE_DIR, run_tool, tool
 
 FIXTURES = SOURCE_DIR / "tests" / "tool" / "fixtures"
 TABLES = ("common/doi.xml", "common/GCMDKeywords.xml")
@@ -83,3 +84,37 @@ def test_dois_agree_with_the_tool(root: Path) -> None:
                     assert mine == FAULT, asked
                 else:
                     assert (mine, doi) == (0, answer["doi"] if status == 0 else None), asked
+
+
+EVERY_ROOT = [SAMPLE_ROOT] + sorted(path for path in FIXTURES.iterdir() if path.is_dir())
+
+
+def tool_fault_messages(err: str) -> list[str]:
+    """The library's messages in the tool's standard error under --json: one
+    JSON document per fault or warning, the library's text its `message`."""
+    return [json.loads(line)["message"] for line in err.splitlines() if line.startswith("{")]
+
+
+@pytest.mark.parametrize("root", EVERY_ROOT, ids=lambda root: root.name)
+def test_keyword_and_doi_faults_carry_the_same_message(root: Path) -> None:
+    # Every root, those without the tables too: a table missing, broken or
+    # holding no such row is the same fault, in the same words, in both faces.
+    questions = [
+        ("keywords", ["oc"], lambda: kesinfo.keywords("oc")),
+        ("keywords", ["SEPARATED"], lambda: kesinfo.keywords("SEPARATED")),
+        ("doi", ["Aqua", "MODIS", "L2", "OC", "2022"],
+         lambda: kesinfo.doi("Aqua", "MODIS", "L2", "OC", "2022")),
+    ]
+    with kesinfo.data_root(root):
+        for subcommand, arguments, call in questions:
+            done = run_tool(subcommand, *arguments, root=root)
+            try:
+                call()
+                error: Optional[str] = None
+            except kesinfo.DataError as raised:
+                error = raised.message
+            if error is None:
+                assert done.returncode != FAULT, (subcommand, arguments, done.stderr)
+            else:
+                assert done.returncode == FAULT, (subcommand, arguments, error)
+                assert tool_fault_messages(done.stderr) == [error], (subcommand, arguments)
