@@ -127,8 +127,9 @@ def bands(
 ) -> "Axes":
     """Draws the sensor's bands on ``ax`` (a new figure's axes when None) and
     returns the axes: solar irradiance F0 on the left axis, pure-water
-    absorption on a logarithmic right axis, one line per band centre, the
-    infrared bands shaded and the visible limit dashed."""
+    absorption on a logarithmic right axis, each band's width as a span (its
+    centre as a line when it has none), the infrared bands shaded and the
+    visible limit dashed."""
     sensor = _sensor(sensor)
     b = sensor.bands(eval=eval)
     if ax is None:
