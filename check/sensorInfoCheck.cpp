@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -531,12 +532,17 @@ void FileCheck::checkLabels(int total) {
             double narrower = std::min(spans[i].width, spans[j].width);
             if (apart >= spans[i].width / 2)
                 break; // sorted: every later band is farther still
-            if (apart < narrower / 2)
+            if (apart < narrower / 2) {
+                // As short as the file writes it ("2.5", not "2.500000"), to
+                // the thousandth, which hides the single-precision centres' noise.
+                char distance[32];
+                std::snprintf(distance, sizeof distance, "%g", std::round(apart * 1000) / 1000);
                 warn(widths_[spans[j].band].place, "bands-overlap",
                      "band " + std::to_string(spans[j].band + 1) + " and band " +
-                         std::to_string(spans[i].band + 1) + " lie " + std::to_string(apart) +
+                         std::to_string(spans[i].band + 1) + " lie " + distance +
                          " nm apart, within half of either's width: the widths make them one "
                          "band");
+            }
         }
 }
 

@@ -416,10 +416,11 @@ KESINFO_API const char* kesinfoDataFile(int file, int sensorId, int flags);
  * arrays' order. */
 
 /* The spectral region of a band's centre, in nm: UV < 400 <= visible < 700 <=
- * NIR < 1000 <= SWIR < 3000 <= MWIR < 8000 <= TIR. The common remote-sensing
- * convention for the ultraviolet and visible, ISO 20473's infrared split as
- * remote sensing uses it. Unlike "NbandsVIS" and "NbandsIR", whose limits
- * (720 and 3000 nm, band order) stay as they are. */
+ * NIR < 1000 <= SWIR < 3000 <= MWIR < 8000 <= TIR: the common remote-sensing
+ * convention (visible as imaging radiometry rounds CIE's range, near infrared
+ * to the silicon detectors' reach, 3000 nm where ISO 20473 ends its near
+ * infrared, 8000 nm where the thermal window opens). Unlike "NbandsVIS" and
+ * "NbandsIR", whose limits (720 and 3000 nm, band order) stay as they are. */
 #define KESINFO_REGION_UV 0
 #define KESINFO_REGION_VISIBLE 1
 #define KESINFO_REGION_NIR 2

@@ -878,6 +878,17 @@ TEST(CheckCharacteristics, MessagesSayWhatTheReaderMakesOfTheLine) {
               }));
 }
 
+TEST(CheckCharacteristics, OverlappingBandsAreToldApartByTheirDistanceAsWritten) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write(kAvhrrFile, "Nbands = 3\nLambda(1) = 412.3\nLambda(2) = 415\nLambda(3) = 443\n"
+                           "FWHM(1) = 10\nFWHM(2) = 10\nFWHM(3) = 100\n");
+    EXPECT_EQ(check(root.path()).messages,
+              (std::vector<std::string>{
+                  "band 2 and band 1 lie 2.7 nm apart, within half of either's width: the "
+                  "widths make them one band"}));
+}
+
 TEST(CheckCharacteristics, AMissingBandCountNamesTheLineThatLooksLikeIt) {
     TempDataRoot root;
     writeBase(root);

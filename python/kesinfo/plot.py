@@ -127,8 +127,9 @@ def bands(
 ) -> "Axes":
     """Draws the sensor's bands on ``ax`` (a new figure's axes when None) and
     returns the axes: solar irradiance F0 on the left axis, pure-water
-    absorption on a logarithmic right axis, one line per band centre, the
-    infrared bands shaded and the visible limit dashed."""
+    absorption on a logarithmic right axis, each band's width as a span (its
+    centre as a line when it has none), the infrared bands shaded and the
+    visible limit dashed."""
     sensor = _sensor(sensor)
     b = sensor.bands(eval=eval)
     if ax is None:
@@ -203,9 +204,13 @@ def bands(
         right.spines["left"].set_color("tab:orange")
 
     tree = ", evaluation tree" if eval else ""
-    ax.set_title(f"{sensor.name} ({sensor.instrument} on {sensor.platform}{tree}): {b.total} bands")
-    if _bundled_sample(sensor, eval):
-        # Above the plot's right end, beside the one title, over no data.
+    sample = _bundled_sample(sensor, eval)
+    # The sample's note takes a line of its own between the title and the
+    # plot, so that a long title cannot run into it.
+    ax.set_title(f"{sensor.name} ({sensor.instrument} on {sensor.platform}{tree}): {b.total} bands",
+                 pad=14 if sample else 6)  # fmt: skip
+    if sample:
+        # Above the plot's right end, below the one title, over no data.
         ax.text(1.0, 1.01, "illustrative sample data (F0 measured)", transform=ax.transAxes,
                 ha="right", va="bottom", fontsize="x-small", color="0.4")  # fmt: skip
     ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.16), ncol=3,

@@ -10,6 +10,7 @@ import pytest
 
 matplotlib = pytest.importorskip("matplotlib")
 matplotlib.use("Agg")
+from matplotlib.backends.backend_agg import FigureCanvasAgg  # noqa: E402
 from matplotlib.collections import LineCollection  # noqa: E402
 from matplotlib.colors import same_color  # noqa: E402
 from matplotlib.figure import Figure  # noqa: E402
@@ -64,6 +65,19 @@ def test_what_the_sample_picture_shows(name):
     titles = [a.get_title(loc) for a in figure.axes for loc in ("left", "center", "right")]
     assert [t for t in titles if t] == [ax.get_title()] and figure._suptitle is None
     assert any("illustrative" in t for t in texts(figure))
+
+
+@pytest.mark.parametrize("name", ["SeaWiFS", "MODISA", "VIIRSN", "OLCIS3A", "OCI"])
+def test_the_sample_note_stays_clear_of_the_title(name):
+    # The picture's own size, where the longest titles reach the note's corner.
+    figure = Figure(figsize=kesinfo.plot.FIGURE_SIZE, dpi=kesinfo.plot.DPI, layout="tight")
+    ax = kesinfo.plot.bands(name, figure.subplots())
+    canvas = FigureCanvasAgg(figure)
+    canvas.draw()
+    renderer = canvas.get_renderer()
+    (note,) = [t for t in ax.texts if "illustrative" in t.get_text()]
+    title = ax.title.get_window_extent(renderer)
+    assert not title.overlaps(note.get_window_extent(renderer)), ax.get_title()
 
 
 def test_another_root_is_not_called_illustrative_and_a_narrow_range_is_linear():
