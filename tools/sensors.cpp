@@ -371,6 +371,7 @@ int showBand(Context& c, const BandOptions& o) {
         return c.noAnswer(choice.what());
     int flags = o.eval ? KESINFO_EVAL_TREE : 0;
     c.beforeLibrary();
+    c.about(KESINFO_FILE_CHARACTERISTICS, id, flags);
     kesinfoBand band{};
     if (o.band.empty()) {
         std::vector<kesinfoBand> bands;
