@@ -367,6 +367,19 @@ bool isWholeDecimal(const char* text, double* value) {
     return true;
 }
 
+bool isWholeDecimal(const char* text, double* value, bool* outOfRange) {
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    // Read before anything else may set errno.
+    bool range = errno == ERANGE;
+    if (end == text || !onlySpaceFrom(end))
+        return false;
+    *value = v;
+    *outOfRange = range && (std::isinf(v) || v == 0.0);
+    return true;
+}
+
 bool isDecimalOutOfRange(const char* text) {
     errno = 0;
     double v = std::strtod(text, nullptr);

@@ -191,6 +191,10 @@ bool isWholeDecimal(const char* text, double* value);
 // True when the text converts as a decimal whose magnitude lies beyond the
 // double range, so that it reads as infinity or as 0 ("1e400", "1e-400").
 bool isDecimalOutOfRange(const char* text);
+// Both of the above from one conversion, for the files whose every line
+// holds a number: false when the text is not wholly a decimal; else true,
+// with *outOfRange as isDecimalOutOfRange gives it.
+bool isWholeDecimal(const char* text, double* value, bool* outOfRange);
 // The same for atoi: an optional sign and decimal digits that fit an int.
 bool isWholeInteger(const char* text, int* value);
 // The same for pugixml's integer conversion of an attribute value, which also

@@ -312,14 +312,15 @@ void FileCheck::noEquals(const std::string& piece, Place place) {
 
 bool FileCheck::number(const LineParts& parts, Place place, double* value) {
     std::string text(parts.value);
-    if (!isWholeDecimal(text.c_str(), value)) {
+    bool outOfRange = false;
+    if (!isWholeDecimal(text.c_str(), value, &outOfRange)) {
         fail(place, "bad-number",
              quoted(parts.key) + " has the value " + quoted(text) +
                  ", which is not a number wholly; it reads as " +
                  quoted(std::to_string(std::atof(text.c_str()))));
         return false;
     }
-    if (isDecimalOutOfRange(text.c_str()) || (*value != 0 && floatOf(*value) == 0.0f)) {
+    if (outOfRange || (*value != 0 && floatOf(*value) == 0.0f)) {
         fail(place, "bad-number",
              quoted(parts.key) + " has the value " + quoted(text) +
                  ", which lies beyond the range of single precision; it reads as " +
