@@ -222,8 +222,32 @@ void BM_BandsCheck(benchmark::State& state) {
     }
 }
 
+// The same two as one ratio, taken in alternating rounds so that the shared
+// machine's load falls on both alike: the check of the file against its load.
+void BM_BandsCheckToLoad(benchmark::State& state) {
+    const BandsRoot& root = bandsRoot(static_cast<int>(state.range(0)));
+    setenv("KESDATAROOT", root.path().c_str(), 1);
+    auto load = [] {
+        kesinfo::resetSensorInfoState();
+        return rdsensorinfo(0, 0, "Nbands", nullptr) >= 1;
+    };
+    auto check = [&root] {
+        kesinfo::CheckContext context;
+        context.root = root.path();
+        kesinfo::checkCharacteristics(context);
+        return !context.findings.all().empty();
+    };
+    for (auto _ : state)
+        if (!check()) {
+            state.SkipWithError("the check found nothing");
+            return;
+        }
+    kesbench::reportRatio(state, check, load, 3.0, kesbench::RatioRounds{7, 1});
+}
+
 BENCHMARK(BM_BandsLoad)->Arg(8)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandsCheck)->Arg(8)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandsCheckToLoad)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkWithParse)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Check)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckWithBands)->Arg(20000)->Unit(benchmark::kMillisecond);

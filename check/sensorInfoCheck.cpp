@@ -30,6 +30,7 @@
 #include "characteristicsLine.h"
 #include "checkDataRoot.h"
 #include "checkSupport.h"
+#include "dataFile.h"
 #include "kesinfo.h"
 #include "kesinfo_internal.h"
 #include "lambdaBands.h"
@@ -746,7 +747,17 @@ Candidate probe(const std::string& path) {
     }
     if (!S_ISREG(info.st_mode))
         return Candidate::other;
-    return ::access(path.c_str(), R_OK) == 0 ? Candidate::regular : Candidate::unreadable;
+    if (::access(path.c_str(), R_OK) != 0)
+        return Candidate::unreadable;
+    // stat calls a file of procfs or sysfs regular; the loader refuses it only
+    // once it is open, and goes on to its next candidate, so the check opens
+    // it as the loader does.
+    const char* reason = nullptr;
+    int fd = openRegularFile(path.c_str(), &reason);
+    if (fd < 0)
+        return reason != nullptr ? Candidate::other : Candidate::unreadable;
+    ::close(fd);
+    return Candidate::regular;
 }
 
 // The candidates of every sensor, answered from one listing of the tree's

@@ -915,6 +915,30 @@ TEST(CheckCharacteristics, FilesOfTheWrongKindOrNeverRead) {
     EXPECT_EQ(errors, 1);
 }
 
+// A file of procfs is regular to stat, but the loader refuses it once open and
+// reads the sensor directory's file instead: a warning, and that file is read.
+TEST(CheckCharacteristics, APseudoFileSystemCandidateIsPassedOverAsTheLoaderDoes) {
+    TempDataRoot root;
+    writeBase(root);
+    root.write("modis/kelvo_sensor_info.dat", kBands);
+    fs::create_directories(root.path() + "/modis/aqua");
+    ASSERT_EQ(
+        symlink("/proc/self/pagemap", (root.path() + "/modis/aqua/kelvo_sensor_info.dat").c_str()),
+        0);
+    int errors = 0;
+    EXPECT_EQ(check(root.path(), &errors).lines,
+              (std::vector<std::string>{
+                  "modis/aqua/kelvo_sensor_info.dat:0:0 warning sensor.not-regular-file",
+              }));
+    EXPECT_EQ(errors, 0);
+    ASSERT_EQ(unlink((root.path() + "/modis/kelvo_sensor_info.dat").c_str()), 0);
+    EXPECT_EQ(check(root.path(), &errors).lines,
+              (std::vector<std::string>{
+                  "modis/aqua/kelvo_sensor_info.dat:0:0 error sensor.not-regular-file",
+              }));
+    EXPECT_EQ(errors, 1);
+}
+
 TEST(CheckCharacteristics, EvaluationTreeIsCheckedToo) {
     TempDataRoot root;
     writeBase(root);

@@ -2,10 +2,13 @@
 // on random inputs: the search for characteristics files from directory
 // listings against a test of every path, the order of delivery against a
 // sorted copy, the bounded edit distance against the full table, the key hints
-// with either, and the sparse table of the bands that Lambda lines named
-// against arrays of every band.
+// with either, the sparse table of the bands that Lambda lines named
+// against arrays of every band, and a number's one conversion against two.
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
@@ -218,6 +221,57 @@ TEST(CheckFast, BoundedDistanceAgreesWithTheWholeTable) {
         std::size_t expected = plain <= limit ? plain : limit + 1;
         ASSERT_EQ(kesinfo::boundedEditDistance(a, b, limit), expected)
             << '"' << a << "\" \"" << b << "\" limit " << limit;
+    }
+}
+
+// Numbers near the ends of the double range (overflow, underflow to 0 and
+// to a subnormal, which is no fault), hexadecimal, inf and nan, signs,
+// blanks around and junk after: the one conversion against the two.
+// The plain way: one strtod for the whole of the text, another for its range.
+bool plainWholeDecimal(const char* text, double* value) {
+    char* end = nullptr;
+    double v = std::strtod(text, &end);
+    if (end == text)
+        return false;
+    for (; *end != '\0'; ++end)
+        if (std::strchr(" \t\n\v\f\r", *end) == nullptr)
+            return false;
+    *value = v;
+    return true;
+}
+
+bool plainOutOfRange(const char* text) {
+    errno = 0;
+    double v = std::strtod(text, nullptr);
+    return errno == ERANGE && (std::isinf(v) || v == 0.0);
+}
+
+TEST(CheckFast, OneConversionAgreesWithWholeDecimalAndOutOfRange) {
+    std::mt19937 random(13);
+    const char* const mantissas[] = {"0",          "1",        "4.5",  "-2",  "+7.25",
+                                     ".5",         "1.",       "0x1p", "inf", "-nan",
+                                     "9999999999", "0.000001", "",     "-",   "e"};
+    const char* const tails[] = {"", " ", "\t", "x", " 1", ",", "  \n"};
+    for (int n = 0; n < 20000; ++n) {
+        std::string text = std::string(random() % 3, ' ') + mantissas[random() % 15];
+        if (random() % 4 != 0) {
+            int exponent = static_cast<int>(random() % 700) - 350;
+            if (random() % 3 == 0)
+                exponent = 300 + static_cast<int>(random() % 30) * (random() % 2 ? 1 : -1) -
+                           (random() % 2 ? 0 : 630);
+            text += (random() % 2 ? "e" : "E") + std::to_string(exponent);
+        }
+        text += tails[random() % 7];
+        double plain = 0, one = 0;
+        bool plainWhole = plainWholeDecimal(text.c_str(), &plain);
+        bool plainOut = plainWhole && plainOutOfRange(text.c_str());
+        bool outOfRange = false;
+        bool oneWhole = kesinfo::isWholeDecimal(text.c_str(), &one, &outOfRange);
+        ASSERT_EQ(oneWhole, plainWhole) << '"' << text << '"';
+        if (!plainWhole)
+            continue;
+        ASSERT_EQ(outOfRange, plainOut) << '"' << text << '"';
+        ASSERT_TRUE(one == plain || (std::isnan(one) && std::isnan(plain))) << '"' << text << '"';
     }
 }
 

@@ -227,9 +227,9 @@ std::vector<std::string> listingRow(const Entry& e, const std::string& name) {
 // The catalogue's entries that the filters keep, each printed as the walk
 // hands it over: nothing of the catalogue is kept but the names of its
 // categories. A fault in a later entry ends the listing there with status 1:
-// the text rows before it stand, for a person who reads on; JSON is written
-// to a buffer and goes out only when the walk is done, so that a script gets
-// one whole document or nothing.
+// the text rows before it stand, for a person who reads on; JSON, CSV and TSV
+// are written to a buffer and go out only when the walk is done, so that a
+// script gets one whole document or table, or nothing.
 int streamProducts(Context& c, const ListOptions& o) {
     Record record = newRecord();
     c.beforeLibrary();
@@ -241,7 +241,8 @@ int streamProducts(Context& c, const ListOptions& o) {
     // kept, not printed), so the text may go out between them.
     std::ostringstream buffer;
     JsonArrayWriter json(buffer);
-    RowWriter text(c.out, kListingHeader, kListingWidths);
+    bool delimited = tableFormat() != TableFormat::text;
+    RowWriter text(delimited ? buffer : c.out, kListingHeader, kListingWidths);
     std::vector<std::string> categories;
     bool listed = false;
     do {
@@ -263,6 +264,8 @@ int streamProducts(Context& c, const ListOptions& o) {
     if (c.json) {
         json.finish();
         c.jsonOut() << buffer.str();
+    } else if (delimited) {
+        c.out << buffer.str();
     }
     return kAnswered;
 }

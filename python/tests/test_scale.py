@@ -59,6 +59,8 @@ def test_a_dask_cluster_of_processes_answers_as_one_process(reference):
         silence_logs=40,
     ) as cluster, distributed.Client(cluster) as client:
         futures = client.map(scale_calls.answer, calls, pure=False)
+        # A worker that hangs ends the test here, not at the suite's timeout.
+        distributed.wait(futures, timeout=120)
         got = client.gather(futures)
         workers = len(client.scheduler_info()["workers"])
     assert workers == 4

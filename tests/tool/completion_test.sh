@@ -51,5 +51,8 @@ expect "L2 L3B" --json doi Aqua MODIS L
 expect "2022" doi AQUA MODIS L2 OC ''
 expect "" doi Nowhere ''
 expect "csv" sensors --format c
+expect "--max-file-size" --max
+expect "--max-file-size" keywords --max
+expect "" keywords --max-file-size ""
 expect "-V" -V
 exit $failed
