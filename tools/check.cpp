@@ -113,13 +113,17 @@ int checkRoot(Context& c, const CheckOptions& options) {
         root = selected;
     }
     std::vector<Finding> findings;
-    if (checkWithUnits(root, &findings) < 0) {
+    int errors = checkWithUnits(root, &findings);
+    if (errors < 0) {
         c.err << "kesinfo: " << root << " is not a directory\n";
         return kUsage;
     }
     int counts[3] = {0, 0, 0};
     for (const Finding& f : findings)
         ++counts[f.severity];
+    // The library counts every error, also those that a summary finding
+    // stands for; warnings and notes are counted as listed.
+    counts[KESINFO_ERROR] = errors;
     if (c.json) {
         Json list = Json::array();
         for (const Finding& f : findings)

@@ -3,6 +3,8 @@
 // against a whole array's dump.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kesinfo.h"
+#include "kesinfo_check.h"
 #include "kesinfo_tool.h"
 #include "output.h"
 #include "suggest.h"
@@ -398,6 +401,38 @@ TEST(ToolRun, CheckTextAndJsonSayTheSame) {
     lines += root + ": " + std::to_string(counts[2]) + " errors, " + std::to_string(counts[1]) +
              " warnings, " + std::to_string(counts[0]) + " note\n";
     EXPECT_EQ(text.out, lines);
+}
+
+// Past the findings listed of one code in one file, a summary stands for the
+// rest: the error count is still every error, as the library counts it, in
+// the text and in the JSON.
+TEST(ToolRun, CheckCountsTheErrorsThatASummaryStandsFor) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "kesinfo many errors";
+    fs::remove_all(root);
+    fs::copy(KESINFO_SOURCE_DIR "/tests/tool/fixtures/check faults", root,
+             fs::copy_options::recursive);
+    {
+        std::ofstream file(root / "avhrr/kelvo_sensor_info.dat", std::ios::app);
+        for (int i = 0; i < 200; ++i)
+            file << "F0(1) = not a number\n";
+    }
+    int errors = kesinfoCheckDataRoot(
+        root.c_str(), [](const kesinfoFinding*, void*) {}, nullptr);
+    ASSERT_GT(errors, 200);
+    Outcome text = runTool({"check", root.string()});
+    Outcome json = runTool({"check", root.string(), "--json"});
+    EXPECT_EQ(text.status, 1);
+    Json answer = Json::parse(json.out);
+    EXPECT_EQ(answer["errors"], errors);
+    int listed = 0;
+    for (const Json& f : answer["findings"])
+        listed += f["severity"] == "error";
+    EXPECT_LT(listed, errors);
+    EXPECT_NE(text.out.find(root.string() + ": " + std::to_string(errors) + " errors, "),
+              std::string::npos)
+        << text.out;
+    fs::remove_all(root);
 }
 
 TEST(JsonArrayWriter, WritesWhatAWholeArrayDumps) {
