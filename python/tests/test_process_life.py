@@ -12,19 +12,27 @@ import textwrap
 from conftest import SAMPLE_ROOT, python_environment, run_python
 
 # A daemon thread that never stops calling: lookups, a walk, bands, DOIs and
-# reloads, so that the exit meets it anywhere in a call or between two.
+# reloads, so that the exit meets it anywhere in a call or between two. One
+# round runs first in the main thread, so that the modules the calls import
+# (numpy, for the bands) are imported before any exit: a daemon thread still
+# importing while the interpreter finalizes can crash CPython 3.11 itself (in
+# its import lock, freed by then), whatever the modules are.
 BUSY = textwrap.dedent(
     """
     import threading, kesinfo
 
+    def calls():
+        kesinfo.find_product("Rrs_443", "MODISA")
+        kesinfo.reload()
+        kesinfo.sensor("MODISA").bands()
+        kesinfo.doi("aqua", "modis", "L2", "oc", "2022")
+        len(kesinfo.products())
+
     def busy():
         while True:
-            kesinfo.find_product("Rrs_443", "MODISA")
-            kesinfo.reload()
-            kesinfo.sensor("MODISA").bands()
-            kesinfo.doi("aqua", "modis", "L2", "oc", "2022")
-            len(kesinfo.products())
+            calls()
 
+    calls()
     for _ in range({threads}):
         threading.Thread(target=busy, daemon=True).start()
     """
