@@ -222,8 +222,12 @@ constexpr std::string_view kConstantStems[] = {
 static_assert(sizeof kConstantStems / sizeof kConstantStems[0] == kBandConstantCount);
 
 const BandConstant* findConstant(std::string_view stem, std::size_t* index) {
+    if (stem.empty())
+        return nullptr;
+    // The first character and the length tell most stems apart before a
+    // comparison of the texts.
     for (std::size_t i = 0; i < kBandConstantCount; ++i)
-        if (stem == kConstantStems[i]) {
+        if (stem[0] == kConstantStems[i][0] && stem == kConstantStems[i]) {
             *index = i;
             return &kBandConstants[i];
         }
