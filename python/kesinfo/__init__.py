@@ -185,9 +185,15 @@ def reload() -> None:
         lib.kesinfoReload()
 
 
-def data_root(path: Union[str, "os.PathLike[str]"]) -> AbstractContextManager[str]:
+def data_root(
+    path: Union[str, "os.PathLike[str]"], *, max_file_size: Optional[int] = -1
+) -> AbstractContextManager[str]:
     """Sets the data root for the calls inside a ``with`` block and restores
     the previous one (or none) afterwards.
+
+    ``max_file_size`` sets the largest XML data file for the block's calls
+    as set_max_file_size does (None or 0 for no limit), and the previous limit
+    comes back after the block; -1, the default, keeps the process's limit.
 
     A path that is no directory is refused at once, before the block:
     ``FileNotFoundError`` when nothing is there, ``NotADirectoryError`` when
@@ -204,7 +210,9 @@ def data_root(path: Union[str, "os.PathLike[str]"]) -> AbstractContextManager[st
         if os.path.lexists(root):
             raise NotADirectoryError(f"the data root {root} is not a directory")
         raise FileNotFoundError(f"the data root {root} does not exist")
-    return _native.data_root(path)
+    if max_file_size is not None and (not isinstance(max_file_size, int) or max_file_size < -1):
+        raise ValueError("max_file_size must be a size in bytes, 0 or None, or -1")
+    return _native.data_root(path, max_file_size or 0)
 
 
 # ---- Sensors ---------------------------------------------------------------

@@ -430,7 +430,7 @@ def checked(function: Callable[..., Any], *args: Any) -> Any:
 
 
 @contextmanager
-def data_root(path: "os.PathLike[str] | str") -> Iterator[str]:
+def data_root(path: "os.PathLike[str] | str", max_file_size: int = -1) -> Iterator[str]:
     """See kesinfo.data_root."""
     root = os.fspath(path)
     if not isinstance(root, str):
@@ -444,9 +444,12 @@ def data_root(path: "os.PathLike[str] | str") -> Iterator[str]:
         # The library's own choice of root: it never reads the environment
         # while another thread may be writing it.
         lib.kesinfoSetDataRoot(encode(root, "the data root"))
+        limit = None if max_file_size == -1 else lib.kesinfoSetMaxFileSize(max_file_size)
         try:
             yield root
         finally:
+            if limit is not None:
+                lib.kesinfoSetMaxFileSize(limit)
             if previous is None:
                 os.environ.pop(DATA_ROOT_ENV, None)
             else:

@@ -181,3 +181,26 @@ def test_files_past_the_size_limit_raise_until_it_is_raised(tmp_path):
             assert keywords() == ["K"]
     finally:
         kesinfo.set_max_file_size()
+
+
+def test_a_data_root_block_sets_its_own_size_limit_and_gives_the_old_one_back(tmp_path):
+    table = '<GCMDKeywords><suite name="SST"><keyword>K</keyword></suite></GCMDKeywords>'
+    root = make_root(tmp_path, {"common/GCMDKeywords.xml": table})
+    cases = [  # the block's limit, whether the table is read inside it
+        (len(table) - 1, False),
+        (len(table), True),
+        (None, True),
+        (0, True),
+        (-1, True),  # the process's limit, far above
+    ]
+    for limit, read in cases:
+        with kesinfo.data_root(root, max_file_size=limit):
+            if read:
+                assert keywords() == ["K"], limit
+            else:
+                with pytest.raises(kesinfo.DataError, match=f"is larger than {limit} bytes"):
+                    keywords()
+        assert kesinfo.set_max_file_size() == kesinfo.DEFAULT_MAX_FILE_SIZE, limit
+    for wrong in (-2, 1.5, "1"):
+        with pytest.raises(ValueError):
+            kesinfo.data_root(root, max_file_size=wrong)  # type: ignore[arg-type]
