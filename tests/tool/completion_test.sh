@@ -57,12 +57,12 @@ expect "" keywords --max-file-size ""
 expect "-V" -V
 
 # Every option that the help lists, of the command line and of each
-# subcommand, is offered where the help says it goes: an option added to one
-# and not to the other is found.
+# subcommand, is offered where the help says it goes: an option added to the
+# help and not to the completion is found.
 for subcommand in "" sensors sensor band products product doi keywords check; do
-    mapfile -t listed < <("$KESINFO" help $subcommand --json | grep -o '"-[-a-zA-Z]*"' | tr -d '"')
+    mapfile -t listed < <("$KESINFO" help ${subcommand:+"$subcommand"} --json | grep -o '"-[-a-zA-Z]*"' | tr -d '"')
     [ "${#listed[@]}" -gt 3 ] || { echo "FAIL: help $subcommand --json lists ${#listed[@]} options"; failed=1; }
-    COMP_WORDS=(kesinfo $subcommand -)
+    COMP_WORDS=(kesinfo ${subcommand:+"$subcommand"} -)
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
     _kesinfo
