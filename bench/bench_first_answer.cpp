@@ -20,6 +20,12 @@
 // for a C program on a C++ library is most of the distance to the bare start.
 // The processes are timed in alternating rounds, one process each, and each
 // figure is its best round.
+//
+// Beside them, scripts/kesinfo's shortcut (the script running the tool it
+// built, `scripts/kesinfo product chl_ocx --sensor MODISA`) against that
+// tool run directly, at the sample root: at most 3x. The script's build must
+// be fresh already: with KESINFO_NO_BUILD the script never builds, and a
+// missing or stale build skips the case.
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
@@ -42,6 +48,8 @@ namespace {
 
 constexpr double kGoal = 1.5;
 constexpr int kRounds = 9;
+// scripts/kesinfo against the tool it runs.
+constexpr double kScriptGoal = 3.0;
 
 // The data root and the name asked at it.
 struct Root {
@@ -206,10 +214,38 @@ void BM_FirstAnswerPython(benchmark::State& state) {
     firstAnswer(state, kPython);
 }
 
+// The script's call against its own tool's, the build left as it is.
+void BM_ScriptOverTool(benchmark::State& state) {
+    const std::string script = std::string(KESINFO_SOURCE_DIR) + "/scripts/kesinfo";
+    const std::string tool = std::string(KESINFO_SOURCE_DIR) + "/build/tool/tools/kesinfo";
+    Root root = rootOf(0);
+    std::vector<std::string> environment = environmentFor(root);
+    environment.push_back("KESINFO_NO_BUILD=1");
+    const std::vector<std::string> question{"product", root.name, "--sensor", "MODISA"};
+    std::vector<std::string> viaScript{script};
+    std::vector<std::string> direct{tool};
+    viaScript.insert(viaScript.end(), question.begin(), question.end());
+    direct.insert(direct.end(), question.begin(), question.end());
+    if (!run(viaScript, environment)) {
+        state.SkipWithError("scripts/kesinfo did not answer: its build (build/tool) is missing or "
+                            "stale; run scripts/kesinfo --version once to build it");
+        return;
+    }
+    for (auto _ : state)
+        if (!run(viaScript, environment)) {
+            state.SkipWithError("scripts/kesinfo found no answer");
+            return;
+        }
+    kesbench::reportRatio(
+        state, [&] { return run(viaScript, environment); },
+        [&] { return run(direct, environment); }, kScriptGoal, {kRounds * 2, 3});
+}
+
 // 0 is the sample data root.
 BENCHMARK(BM_FirstAnswerC)->Arg(0)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstAnswerTool)->Arg(0)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstAnswerPython)->Arg(0)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScriptOverTool)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -118,6 +118,8 @@ const char* const kFooter =
     R"(Data root: --data-root DIR, else $KESDATAROOT, else the bundled sample data.
 Before or after any subcommand: --data-root DIR, --json, -q (no word about
 the bundled data), -v (the library's progress messages).
+Likewise --format FORMAT (csv or tsv tables) and --max-file-size BYTES (the
+largest XML file read; 0 for no limit).
 Run 'kesinfo help COMMAND' for the options of one subcommand.
 
 Exit status:
@@ -329,8 +331,8 @@ constexpr long long kDefaultMaxFileSize = 256LL << 20;
 
 // Takes "--max-file-size N" and "--max-file-size=N" out of the arguments,
 // before or after the subcommand, into *limit; false after a message for a
-// value that is not a whole number of bytes. Kept out of CLI11, so that the
-// overview, whose lines scripts compare, stays as it is; the README has it.
+// value that is not a whole number of bytes. Kept out of CLI11's parse, which
+// only shows it in the help (showTakenOptions).
 bool takeMaxFileSize(std::vector<char*>& args, long long* limit, std::ostream& err) {
     static const std::string name = "--max-file-size";
     for (std::size_t i = 1; i < args.size();) {
@@ -398,6 +400,20 @@ bool takeFormat(std::vector<char*>& args, std::string* format, std::ostream& err
     return true;
 }
 
+// The options taken out of the arguments before CLI11 parses them, added to
+// `command` for its help text and help JSON alone: CLI11 never meets them, so
+// the variable they are bound to is never written.
+void showTakenOptions(CLI::App& command) {
+    static std::string never;
+    command
+        .add_option("--format", never, "Output as text, json (as --json), or a csv or tsv table")
+        ->type_name("FORMAT");
+    command
+        .add_option("--max-file-size", never,
+                    "Largest XML data file read (256 MiB by default, 0 for no limit)")
+        ->type_name("BYTES");
+}
+
 int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     // A limit on the XML files, so that a hostile or mistaken root cannot
     // make the tool read gigabytes; 0 lifts it.
@@ -427,6 +443,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     app.add_flag("-v,--verbose", verbose, "Let the library print its progress messages");
     app.add_flag("-q,--quiet", quiet, "Say nothing about falling back on the bundled data");
     app.add_flag("--json", json, "Machine-readable output");
+    showTakenOptions(app);
     app.require_subcommand(1);
     app.fallthrough();
 
@@ -439,8 +456,10 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     auto topic = std::make_shared<std::string>();
     CLI::App* help = app.add_subcommand("help", "Show the options of a subcommand");
     help->add_option("COMMAND", *topic, "The subcommand");
-    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
         sub->add_flag("--json", json, "Machine-readable output");
+        showTakenOptions(*sub);
+    }
 
     // A misspelt subcommand would otherwise be reported as an unexpected
     // argument, or as a missing subcommand.

@@ -55,4 +55,22 @@ expect "--max-file-size" --max
 expect "--max-file-size" keywords --max
 expect "" keywords --max-file-size ""
 expect "-V" -V
+
+# Every option that the help lists, of the command line and of each
+# subcommand, is offered where the help says it goes: an option added to the
+# help and not to the completion is found.
+for subcommand in "" sensors sensor band products product doi keywords check; do
+    mapfile -t listed < <("$KESINFO" help ${subcommand:+"$subcommand"} --json | grep -o '"-[-a-zA-Z]*"' | tr -d '"')
+    [ "${#listed[@]}" -gt 3 ] || { echo "FAIL: help $subcommand --json lists ${#listed[@]} options"; failed=1; }
+    COMP_WORDS=(kesinfo ${subcommand:+"$subcommand"} -)
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _kesinfo
+    for option in "${listed[@]}"; do
+        case " ${COMPREPLY[*]} " in
+            *" $option "*) ;;
+            *) echo "FAIL: kesinfo ${subcommand:+$subcommand }- offers no $option, which the help lists"; failed=1 ;;
+        esac
+    done
+done
 exit $failed

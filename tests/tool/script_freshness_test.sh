@@ -75,4 +75,12 @@ fresh
 rm "$scratch/build/tool/kesinfo-built"
 expect 42 "" "no stamp of a build" "$scratch/scripts/kesinfo" a
 
+# KESINFO_NO_BUILD: the tool when fresh, else status 75 and no build.
+fresh
+expect 0 "tool d" "fresh, with KESINFO_NO_BUILD" env KESINFO_NO_BUILD=1 "$scratch/scripts/kesinfo" d
+touch "$scratch/tools/source"
+expect 75 "" "stale, with KESINFO_NO_BUILD" env KESINFO_NO_BUILD=1 "$scratch/scripts/kesinfo" d
+rm "$scratch/build/tool/kesinfo-built"
+expect 75 "" "no stamp, with KESINFO_NO_BUILD" env KESINFO_NO_BUILD=1 "$scratch/scripts/kesinfo" d
+
 exit $failed
