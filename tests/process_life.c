@@ -17,7 +17,8 @@
  *   nothing), whose fault is the thread's first throw. These rounds run
  *   before the program's first call of its own.
  * Run with KESDATAROOT at the sample data; argument 1 is the library's path
- * for the dlopen build. */
+ * for the dlopen build. scripts/test runs both builds under ThreadSanitizer
+ * too, where the rounds adapt as said at each. */
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -32,6 +33,27 @@
 #include <unistd.h>
 
 #include "kesinfo.h"
+
+/* ---- Under ThreadSanitizer ---------------------------------------------------- */
+
+#if defined(__SANITIZE_THREAD__)
+#define UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define UNDER_TSAN 1
+#endif
+#endif
+
+#ifdef UNDER_TSAN
+/* ThreadSanitizer sleeps a second in every exit that leaves other threads
+ * alive (atexit_sleep_ms), after every handler has run: 141 children exit so
+ * here, which would add minutes, while the races these rounds look for are
+ * with the handlers, before it. A TSAN_OPTIONS that names the flag wins. */
+const char* __tsan_default_options(void);
+const char* __tsan_default_options(void) {
+    return "atexit_sleep_ms=0";
+}
+#endif
 
 /* ---- The library's entry points, wherever they come from -------------------- */
 
@@ -223,7 +245,10 @@ static void forkWhileBusy(void) {
 }
 
 /* The sanitizers cannot start a thread in a child forked while other threads
- * start and end (their own thread registries may be held). */
+ * start and end: ThreadSanitizer refuses outright ("starting new threads
+ * after multi-threaded fork is not supported", and the child dies), and
+ * AddressSanitizer's thread registry may be held by a thread that was
+ * starting or ending. The child then answers from the forking thread only. */
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 #define THREADS_AFTER_FORK 0
 #elif defined(__has_feature)
