@@ -699,6 +699,18 @@ const std::string unopened =
 // prints the failure of each.
 const std::string unopenedTwice = unopened + "\n" + unopened + "\n";
 
+// Runs `call` in a child process with the root active, the catalogue and the
+// sensor forgotten, and fault mode `mode`.
+template <typename Call> ChildResult inFreshChild(const TempDataRoot& root, int mode, Call call) {
+    return runInChild([&] {
+        root.activate();
+        kesinfo::resetCatalogueState();
+        kesinfo::resetSensorInfoState();
+        kesinfoSetFaultMode(mode);
+        call();
+    });
+}
+
 TEST(KeptKind, EachCallTellsAReportOnAnAnswerFromOneOnNoneAndFromAFault) {
     const KindCase cases[] = {
         {"found, with a report on the way",
@@ -785,11 +797,7 @@ TEST(KeptKind, EachCallTellsAReportOnAnAnswerFromOneOnNoneAndFromAFault) {
         for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
             SCOPED_TRACE(std::string(c.what) +
                          (mode == KESINFO_FAULT_EXIT ? ", exit" : ", return"));
-            ChildResult child = runInChild([&] {
-                root.activate();
-                kesinfo::resetCatalogueState();
-                kesinfo::resetSensorInfoState();
-                kesinfoSetFaultMode(mode);
+            ChildResult child = inFreshChild(root, mode, [&] {
                 std::string result = c.call(root.path());
                 if (!hasKeptNote)
                     noteKept(root.path());
@@ -848,11 +856,7 @@ TEST(KeptKind, ASensorsFileIsAReportToAllButTheBandQuestions) {
         for (int mode : {KESINFO_FAULT_EXIT, KESINFO_FAULT_RETURN}) {
             SCOPED_TRACE(std::string(c.what) +
                          (mode == KESINFO_FAULT_EXIT ? ", exit" : ", return"));
-            ChildResult child = runInChild([&] {
-                root.activate();
-                kesinfo::resetCatalogueState();
-                kesinfo::resetSensorInfoState();
-                kesinfoSetFaultMode(mode);
+            ChildResult child = inFreshChild(root, mode, [&] {
                 long long result = c.call();
                 int kind = kesinfoLastFaultKind();
                 bool kept = kesinfoLastFault() != nullptr;
