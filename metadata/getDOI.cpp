@@ -69,43 +69,8 @@ pugi::xml_node doiTop() {
     return loadMetadataTable(doiTable(), kDoiTail, kDoiTop);
 }
 
-// The last question getDOI walked the table for, with no null argument, and
-// its outcome: a value of the question and the table alone, so it holds while
-// the table is the one read then. Process-wide, as the table is, under the
-// library-wide lock; never destroyed, as all process-wide state.
-struct LastDoi {
-    bool valid = false;
-    unsigned long reads = 0;
-    std::string arguments[kDoiCoordinateCount];
-    bool found = false;
-    std::string doi;
-
-    bool answers(const KeptTable& table, const Arguments& asked) const {
-        if (!valid || reads != table.reads)
-            return false;
-        for (int i = 0; i < kDoiCoordinateCount; ++i)
-            if (asked[i] == nullptr || arguments[i] != asked[i])
-                return false;
-        return true;
-    }
-
-    // A question with a null argument is never kept: whether the walk
-    // reaches that argument, and so refuses it, is the walk's to tell.
-    void keep(const KeptTable& table, const Arguments& asked, bool answered,
-              const std::string& answer) {
-        for (const char* argument : asked)
-            if (argument == nullptr)
-                return;
-        // Forgotten first, so that a failure on the way leaves none half made.
-        valid = false;
-        for (int i = 0; i < kDoiCoordinateCount; ++i)
-            arguments[i] = asked[i];
-        found = answered;
-        doi = answer;
-        reads = table.reads;
-        valid = true;
-    }
-};
+// getDOI's last question; never destroyed, as all process-wide state.
+using LastDoi = LastAnswer<kDoiCoordinateCount>;
 
 LastDoi& lastDoi() {
     static LastDoi& last = *new LastDoi;
@@ -159,7 +124,7 @@ const char* lookUpDOI(const char* platform, const char* sensor, const char* leve
         if (!last.found)
             return nullptr;
         std::string& doiStr = threadResults().doi;
-        doiStr = last.doi;
+        doiStr = last.answer;
         return doiStr.c_str();
     }
     std::string doi;

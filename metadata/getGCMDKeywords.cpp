@@ -33,18 +33,9 @@ pugi::xml_node suiteWithKeywords(pugi::xml_node top, const char* suite, const ch
     return node.child(kKeyword) ? node : pugi::xml_node();
 }
 
-// The last suite getGCMDKeywords was asked for and its list (none when the
-// table has no keywords for it): a value of the suite and the table alone,
-// so it holds while the table is the one read then. Process-wide, as the
-// table is, under the library-wide lock; never destroyed, as all
-// process-wide state.
-struct LastKeywords {
-    bool valid = false;
-    unsigned long reads = 0;
-    std::string suite;
-    bool found = false;
-    std::string list;
-};
+// getGCMDKeywords's last suite and its list (none when the table has no
+// keywords for it); never destroyed, as all process-wide state.
+using LastKeywords = LastAnswer<1>;
 
 LastKeywords& lastKeywords() {
     static LastKeywords& last = *new LastKeywords;
@@ -64,26 +55,18 @@ const char* lookUpKeywords(const char* suite) {
     // for the life of the process; only a call that finds a list rebuilds it.
     pugi::xml_node top = keywordTop();
     LastKeywords& last = lastKeywords();
-    if (suite != nullptr && last.valid && last.reads == keywordTable().reads &&
-        last.suite == suite) {
+    const char* const asked[1] = {suite};
+    if (last.answers(keywordTable(), asked)) {
         if (!last.found)
             return nullptr;
         std::string& keyStr = threadResults().keywords;
-        keyStr = last.list;
+        keyStr = last.answer;
         return keyStr.c_str();
     }
     pugi::xml_node node = suiteWithKeywords(top, suite, "getGCMDKeywords");
     // Built aside first, so that a failure on the way leaves the previous list.
     std::string list = node ? joinedKeywords(node) : std::string();
-    if (suite != nullptr) {
-        // Forgotten first, so that a failure on the way leaves none half made.
-        last.valid = false;
-        last.suite = suite;
-        last.found = static_cast<bool>(node);
-        last.list = list;
-        last.reads = keywordTable().reads;
-        last.valid = true;
-    }
+    last.keep(keywordTable(), asked, static_cast<bool>(node), list);
     if (!node)
         return nullptr;
     std::string& keyStr = threadResults().keywords;
