@@ -121,11 +121,7 @@ const char* lookUpDOI(const char* platform, const char* sensor, const char* leve
     // The result is the calling thread's, created at its first call and kept
     // for the life of the process; only a call that finds a DOI rewrites it.
     if (last.answers(doiTable(), arguments)) {
-        if (!last.found)
-            return nullptr;
-        std::string& doiStr = threadResults().doi;
-        doiStr = last.answer;
-        return doiStr.c_str();
+        return last.answerInto(threadResults().doi);
     }
     std::string doi;
     bool found = answerOf(top, walkDoiTable(top, arguments, "getDOI"), &doi);

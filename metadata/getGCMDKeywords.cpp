@@ -57,11 +57,7 @@ const char* lookUpKeywords(const char* suite) {
     LastKeywords& last = lastKeywords();
     const char* const asked[1] = {suite};
     if (last.answers(keywordTable(), asked)) {
-        if (!last.found)
-            return nullptr;
-        std::string& keyStr = threadResults().keywords;
-        keyStr = last.answer;
-        return keyStr.c_str();
+        return last.answerInto(threadResults().keywords);
     }
     pugi::xml_node node = suiteWithKeywords(top, suite, "getGCMDKeywords");
     // Built aside first, so that a failure on the way leaves the previous list.

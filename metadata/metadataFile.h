@@ -59,6 +59,15 @@ template <std::size_t N> struct LastAnswer {
         return true;
     }
 
+    // The kept answer copied into `result` (the thread's), or null for a
+    // question that found nothing, which leaves `result` as it was.
+    const char* answerInto(std::string& result) const {
+        if (!found)
+            return nullptr;
+        result = answer;
+        return result.c_str();
+    }
+
     // A question with a null argument is never kept: whether the walk
     // reaches that argument, and so refuses it, is the walk's to tell.
     void keep(const KeptTable& table, const char* const (&asked)[N], bool answered,
